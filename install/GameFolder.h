@@ -1,0 +1,10 @@
+#pragma once
+// Where the game is installed: the registry value "Install Dir" of
+// HKEY_LOCAL_MACHINE\SOFTWARE\EA SPORTS\FIFA 2005. On Windows the real
+// registry; elsewhere the registry file of a Wine prefix.
+
+#include <string>
+
+// The game folder, ending in exactly one backslash, or empty when the game is
+// not found (no key, no value, a value too long, no access). Never throws.
+std::string ReadGameFolder();

@@ -1,0 +1,32 @@
+#pragma once
+// What the install run needs from whoever presses "Install": a progress
+// display and message boxes. The window implements it with the progress
+// window and real message boxes; the command line with stderr. The run never
+// talks to a screen any other way, so the same engine serves both.
+
+#include <optional>
+#include <string>
+
+enum class BoxIcon { None, Information, Stop };
+
+class InstallUi {
+public:
+    virtual ~InstallUi() = default;
+
+    // The progress display: created with its text, then given the range
+    // 0..maximum and a step of 1, stepped once per record, set to a position,
+    // and destroyed. Created at most once per run.
+    virtual void CreateProgress(const std::string& text) = 0;
+    virtual void SetProgressRange(int maximum) = 0;
+    virtual void StepProgress() = 0;
+    virtual void SetProgressPos(int position) = 0;
+    virtual void DestroyProgress() = 0;
+
+    // A box with an OK button only. No caption means the application's name.
+    virtual void ShowBox(const std::string& text, const std::optional<std::string>& caption,
+                         BoxIcon icon) = 0;
+
+    // A file error nobody tested for: the standard file-error box (stop icon,
+    // the application's name as caption) naming the file and the cause.
+    virtual void ReportFileError(const std::string& path, const std::string& cause) = 0;
+};
