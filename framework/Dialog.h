@@ -1,0 +1,70 @@
+#pragma once
+// CDialog: a dialog window from a template.
+//
+// Modal: CDialog(templateId, parent).DoModal() creates the dialog from the
+// program's resources and runs the framework's own message loop until
+// EndDialog, so each message first reaches PreTranslateMessage of the windows
+// it is for (CWnd::WalkPreTranslateTree); the dialog's own PreTranslateMessage
+// does the dialog keyboard handling. Modeless: CreateIndirect(template,
+// parent) from a template in memory; the object's destruction closes it.
+//
+// On WM_INITDIALOG the framework subclasses the dialog and calls
+// OnInitDialog; the base OnInitDialog runs DoDataExchange, where DDX_Control
+// binds a control id to a member. When OnInitDialog leaves the window hidden
+// and where the template put it, and the template asks for no placement of
+// its own (DS_CENTER, DS_CENTERMOUSE, DS_ABSALIGN), the framework centres it
+// (CWnd::CenterWindow).
+//
+// IDOK and IDCANCEL commands (Enter, Esc, the close box) end the dialog by
+// way of OnOK and OnCancel. A command that the dialog's map does not handle
+// goes on to the application object's map.
+
+#include "framework/Wnd.h"
+
+class CDialog;
+
+struct CDataExchange {
+    CDialog* dialog;
+    bool saveAndValidate;  // false: members to controls, true: controls to members
+};
+
+// Binds `control` to the dialog's control `id` (subclassing it), once.
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+
+class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    explicit CDialog(UINT templateId = 0, CWnd* parent = nullptr);
+
+    // -1 when the window cannot be created.
+    virtual INT_PTR DoModal();
+    bool CreateIndirect(const void* dialogTemplate, CWnd* parent = nullptr);
+    void EndDialog(int result);
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* dx) { (void)dx; }
+    bool UpdateData(bool saveAndValidate);
+
+    bool PreTranslateMessage(MSG* msg) override;
+
+    BEGIN_MSG_MAP(CWnd)
+        ON_COMMAND(IDOK, OnOK)
+        ON_COMMAND(IDCANCEL, OnCancel)
+        if (message == WM_COMMAND && RouteCommandToApp(wParam, lParam, result)) return true;
+    END_MSG_MAP()
+
+protected:
+    UINT m_templateId;
+    CWnd* m_parentWnd;
+
+private:
+    static INT_PTR CALLBACK StaticDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL HandleInitDialog();
+    bool RouteCommandToApp(WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    bool m_modal = false;
+    bool m_endRequested = false;
+    INT_PTR m_modalResult = -1;
+};
