@@ -1,0 +1,51 @@
+#include "archive/BigArchive.h"
+
+#include "archive/ByteOrder.h"
+#include "os/File.h"
+#include "os/NameCompare.h"
+
+BigArchive BigArchive::Open(const std::string& path)
+{
+    os::InputFile file(path);
+    BigDirectory directory = ReadBigDirectory(file);
+
+    BigArchive archive(path);
+    archive.headerLength_ = directory.headerLength;
+    archive.entries_.reserve(directory.entries.size());
+    // Entries are loaded in directory order, each with its own copy, whatever
+    // order (or overlap) their offsets have.
+    for (BigDirectoryEntry& listed : directory.entries) {
+        BigEntry entry;
+        entry.name = std::move(listed.name);
+        entry.offset = listed.offset;
+        entry.size = listed.size;
+        entry.data.resize(listed.size);
+        if (listed.size > 0)
+            file.ReadAt(static_cast<uint64_t>(listed.offset), entry.data.data(), listed.size);
+        archive.entries_.push_back(std::move(entry));
+    }
+    return archive;
+}
+
+int32_t BigArchive::FindEntry(const std::string& name) const
+{
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (os::NamesEqualNoCase(entries_[i].name, name))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string HeaderFilePath(const std::string& archivePath)
+{
+    // The extension starts at the last dot of the file name; a blank or a
+    // backslash after it means there is none.
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < archivePath.size(); ++i) {
+        const char c = archivePath[i];
+        if (c == '\\' || c == '/' || c == ' ')
+            dot = std::string::npos;
+        else if (c == '.')
+            dot = i;
+    }
+    return (dot == std::string::npos ? archivePath : archivePath.substr(0, dot)) + ".bh";
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A BIG archive held whole in memory: opened (directory and every entry's
+// bytes), changed there, written back whole with its ".bh" header file.
+//
+// File layout (numbers 32-bit; BE big-endian, LE little-endian):
+//
+//   offset  width  order  field
+//        0      4         "BIGF"
+//        4      4  LE     total file size (read and ignored)
+//        8      4  BE     entry count N
+//       12      4  BE     header length H: offset of the first entry's bytes
+//       16                directory: N times
+//                           4 BE offset of the entry's bytes
+//                           4 BE size of the entry
+//                           name bytes, then a 0 byte
+//    H - 8      8         trailer "L253" 00 00 00 00 (written, never read)
+//        H                the entries' bytes, back to back, in list order
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/BigDirectory.h"
+
+struct BigEntry {
+    std::string name;
+    int32_t offset = 0;   // where the bytes lie in the file, as last read or written
+    uint32_t size = 0;
+    std::vector<uint8_t> data;  // exactly `size` bytes
+};
+
+class BigArchive {
+public:
+    // Reads the whole archive or throws FileError (FormatError for a damaged
+    // file; its text is "Bad ID" for a wrong magic). The file is validated
+    // before anything is allocated for it: a file that ends early anywhere,
+    // or a negative entry count, is refused, never partly read.
+    static BigArchive Open(const std::string& path);
+
+    BigArchive(BigArchive&&) = default;
+    BigArchive& operator=(BigArchive&&) = default;
+    BigArchive(const BigArchive&) = delete;
+    BigArchive& operator=(const BigArchive&) = delete;
+
+    // An empty archive that will be written to `path`.
+    explicit BigArchive(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+    int32_t HeaderLength() const { return headerLength_; }
+    int32_t EntryCount() const { return static_cast<int32_t>(entries_.size()); }
+    BigEntry& GetEntry(int32_t index) { return entries_[index]; }
+    const BigEntry& GetEntry(int32_t index) const { return entries_[index]; }
+
+    // The first entry whose name matches, ignoring case; -1 when none does.
+    int32_t FindEntry(const std::string& name) const;
+
+    // Appends the entry; a second entry of an existing name is simply added.
+    void AddEntry(BigEntry entry) { entries_.push_back(std::move(entry)); }
+
+    // Write the archive back to Path() and then the header file beside it.
+    // Each returns false on any failure, with the cause in LastError(); the
+    // file on disk is then exactly as it was before the call. Write assigns
+    // every entry its new offset and the header length.
+    bool Write();
+    bool WriteHeaderFile();
+    const std::string& LastError() const { return lastError_; }
+
+private:
+    std::string path_;
+    int32_t headerLength_ = 0;
+    std::vector<BigEntry> entries_;
+    std::string lastError_;
+};
+
+// The header file's path: the file name's extension replaced by ".bh"
+// (data\zdata_03.big gives data\zdata_03.bh; no extension: ".bh" added).
+std::string HeaderFilePath(const std::string& archivePath);

@@ -1,0 +1,109 @@
+// Writing an archive back: laid out anew, offsets assigned in list order,
+// then the ".bh" header file listing every entry's offset and size:
+//
+//   offset  width  order  field
+//        0      4         "BINF"
+//        4      4  LE     file length L = 16 + 8 N
+//        8      4  BE     entry count N
+//       12      4  BE     L again
+//       16    8 N  BE     per entry: offset, size
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "archive/BigArchive.h"
+#include "archive/ByteOrder.h"
+#include "os/File.h"
+
+namespace {
+
+constexpr uint8_t kTrailer[8] = {'L', '2', '5', '3', 0, 0, 0, 0};
+
+void PutBE32(os::ReplacementFile& out, uint32_t value)
+{
+    uint8_t field[4];
+    std::memcpy(field, &value, 4);
+    ReverseBytes(field, 4);  // the machine order is little-endian on every host we build for
+    out.Write(field, 4);
+}
+
+void PutLE32(os::ReplacementFile& out, uint32_t value)
+{
+    uint8_t field[4];
+    StoreLE32(field, value);
+    out.Write(field, 4);
+}
+
+template <typename Steps>
+bool Attempt(std::string& lastError, Steps steps)
+{
+    try {
+        steps();
+        lastError.clear();
+        return true;
+    } catch (const FileError& e) {
+        lastError = e.Describe();
+    } catch (const std::exception& e) {
+        lastError = e.what();
+    }
+    return false;
+}
+
+}  // namespace
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the writers assume a little-endian host");
+
+bool BigArchive::Write()
+{
+    return Attempt(lastError_, [this] {
+        os::ReplacementFile out(path_);
+        out.Write("BIGF", 4);
+
+        uint32_t headerLength = 16 + 8;
+        uint32_t dataSize = 0;
+        for (const BigEntry& entry : entries_) {
+            if (entry.data.size() != entry.size)
+                throw std::logic_error("entry \"" + entry.name + "\" holds " +
+                                       std::to_string(entry.data.size()) + " bytes, not its size " +
+                                       std::to_string(entry.size));
+            headerLength += static_cast<uint32_t>(entry.name.size()) + 9;
+            dataSize += entry.size;
+        }
+        PutLE32(out, headerLength + dataSize);
+        PutBE32(out, static_cast<uint32_t>(entries_.size()));
+        headerLength_ = static_cast<int32_t>(headerLength);
+        PutBE32(out, headerLength);
+
+        uint32_t running = headerLength;
+        for (BigEntry& entry : entries_) {
+            entry.offset = static_cast<int32_t>(running);
+            PutBE32(out, running);
+            PutBE32(out, entry.size);
+            running += entry.size;
+            out.Write(entry.name.data(), entry.name.size());
+            out.Write("", 1);
+        }
+        out.Write(kTrailer, sizeof kTrailer);
+        for (const BigEntry& entry : entries_)
+            out.Write(entry.data.data(), entry.size);
+        out.Commit();
+    });
+}
+
+bool BigArchive::WriteHeaderFile()
+{
+    return Attempt(lastError_, [this] {
+        os::ReplacementFile out(HeaderFilePath(path_));
+        const uint32_t count = static_cast<uint32_t>(entries_.size());
+        const uint32_t length = 16 + 8 * count;
+        out.Write("BINF", 4);
+        PutLE32(out, length);
+        PutBE32(out, count);
+        PutBE32(out, length);
+        for (const BigEntry& entry : entries_) {
+            PutBE32(out, static_cast<uint32_t>(entry.offset));
+            PutBE32(out, entry.size);
+        }
+        out.Commit();
+    });
+}

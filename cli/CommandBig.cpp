@@ -1,0 +1,185 @@
+// bigpatch big list | extract | create: the BIG archive tools.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "archive/BigArchive.h"
+#include "archive/BigDirectory.h"
+#include "cli/Cli.h"
+#include "os/File.h"
+#include "os/NameCompare.h"
+
+namespace cli {
+namespace {
+
+int List(const std::string& archivePath, bool json)
+{
+    const BigDirectory directory = ReadBigDirectory(FromHost(archivePath));
+    if (json) {
+        nlohmann::json entries = nlohmann::json::array();
+        for (size_t i = 0; i < directory.entries.size(); ++i) {
+            const BigDirectoryEntry& e = directory.entries[i];
+            entries.push_back({{"index", i}, {"offset", e.offset}, {"size", e.size},
+                               {"name", ToHost(e.name)}});
+        }
+        nlohmann::json out = {{"archive", archivePath},
+                              {"headerLength", directory.headerLength},
+                              {"entries", entries}};
+        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        return kExitOk;
+    }
+    std::printf("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
+    for (size_t i = 0; i < directory.entries.size(); ++i) {
+        const BigDirectoryEntry& e = directory.entries[i];
+        std::printf("%7zu %10d %10u  %s\n", i, e.offset, e.size, ToHost(e.name).c_str());
+    }
+    return kExitOk;
+}
+
+// An entry name as a path under the output folder, or a reason to refuse it:
+// nothing from an archive may land outside the folder it is extracted to.
+std::string UnsafeReason(const std::string& name)
+{
+    if (name.empty())
+        return "the name is empty";
+    if (name[0] == '\\' || name[0] == '/')
+        return "the name is an absolute path";
+    if (name.find(':') != std::string::npos)
+        return "the name holds a drive or stream (\":\")";
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..")
+            return "the name leaves the folder (\"..\")";
+        if (part.empty() && end != name.size() && start != 0)
+            return "the name holds an empty folder";
+        start = end + 1;
+    }
+    if (name.back() == '\\' || name.back() == '/')
+        return "the name ends in a separator";
+    return {};
+}
+
+int Extract(const std::string& archivePath, const std::vector<std::string>& names,
+            const std::string& folder)
+{
+    const BigArchive archive = BigArchive::Open(FromHost(archivePath));
+
+    std::vector<int32_t> chosen;
+    if (names.empty()) {
+        // Of two entries with one name the first wins, as a lookup would.
+        for (int32_t i = 0; i < archive.EntryCount(); ++i)
+            if (archive.FindEntry(archive.GetEntry(i).name) == i)
+                chosen.push_back(i);
+    } else {
+        for (const std::string& name : names) {
+            const int32_t index = archive.FindEntry(FromHost(name));
+            if (index < 0) {
+                Error(archivePath + ": no entry named \"" + name + "\"");
+                return kExitFailed;
+            }
+            chosen.push_back(index);
+        }
+    }
+    for (int32_t index : chosen) {
+        const std::string reason = UnsafeReason(archive.GetEntry(index).name);
+        if (!reason.empty()) {
+            Error(archivePath + ": entry \"" + ToHost(archive.GetEntry(index).name) +
+                  "\" refused: " + reason);
+            return kExitFailed;
+        }
+    }
+
+    std::string base = FromHost(folder);
+    if (!base.empty() && base.back() != '\\' && base.back() != '/')
+        base += '\\';
+    for (int32_t index : chosen) {
+        const BigEntry& entry = archive.GetEntry(index);
+        const std::string target = base + entry.name;
+        const size_t cut = target.find_last_of("\\/");
+        if (cut != std::string::npos && cut > 0)
+            os::CreateFolders(target.substr(0, cut));
+        os::WriteWholeFile(entry.data.data(), entry.data.size(), target);
+    }
+    return kExitOk;
+}
+
+int Create(const std::string& outPath, const std::string& from, const std::vector<std::string>& files)
+{
+    BigArchive archive(FromHost(outPath));
+    if (!from.empty()) {
+        std::string base = FromHost(from);
+        if (base.back() != '\\' && base.back() != '/')
+            base += '\\';
+        std::vector<std::string> names = os::ListFilesUnder(base);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            BigEntry entry;
+            entry.name = name;
+            entry.data = os::ReadWholeFile(base + name);
+            entry.size = static_cast<uint32_t>(entry.data.size());
+            archive.AddEntry(std::move(entry));
+        }
+    } else {
+        for (const std::string& file : files) {
+            const std::string path = FromHost(file);
+            const size_t cut = path.find_last_of("\\/");
+            BigEntry entry;
+            entry.name = cut == std::string::npos ? path : path.substr(cut + 1);
+            entry.data = os::ReadWholeFile(path);
+            entry.size = static_cast<uint32_t>(entry.data.size());
+            archive.AddEntry(std::move(entry));
+        }
+    }
+    if (!archive.Write()) {
+        Error(ToHost(archive.LastError()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+const Registration registration(10, [](CLI::App& app) {
+    CLI::App* big = app.add_subcommand("big", "Work with BIG archives");
+    big->require_subcommand(1);
+
+    CLI::App* list = big->add_subcommand("list", "List every entry: index, offset, size and name, in directory order");
+    static std::string listArchive;
+    static bool listJson = false;
+    list->add_option("ARCHIVE", listArchive, "the archive")->required();
+    list->add_flag("--json", listJson, "print JSON");
+    SetAction(list, [] { return List(listArchive, listJson); });
+
+    CLI::App* extract = big->add_subcommand(
+        "extract", "Write entries to files; names are looked up ignoring case, backslashes become folders");
+    static std::string extractArchive;
+    static std::vector<std::string> extractNames;
+    static std::string extractFolder = ".";
+    extract->add_option("ARCHIVE", extractArchive, "the archive")->required();
+    extract->add_option("NAME", extractNames, "entries to extract (default: every entry)");
+    extract->add_option("-C", extractFolder, "the folder to write into (default: the current folder)");
+    SetAction(extract, [] { return Extract(extractArchive, extractNames, extractFolder); });
+
+    CLI::App* create = big->add_subcommand("create", "Make a new archive from files");
+    static std::string createOut, createFrom;
+    static std::vector<std::string> createFiles;
+    create->add_option("OUT", createOut, "the archive to write")->required();
+    CLI::Option* fromOption = create->add_option(
+        "--from", createFrom, "every file under DIR, named by its path relative to DIR with backslashes, in byte order");
+    CLI::Option* filesOption = create->add_option("FILE", createFiles, "files, each named by its base name, in the order given");
+    fromOption->excludes(filesOption);
+    SetAction(create, [] {
+        if (createFrom.empty() && createFiles.empty()) {
+            Error("big create: give --from DIR or at least one FILE");
+            return static_cast<int>(kExitUsage);
+        }
+        return Create(createOut, createFrom, createFiles);
+    });
+});
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,104 @@
+#pragma once
+// Files, the only way the rest of the program touches the disk.
+//
+// Paths are narrow ANSI strings in Windows form, as the game and the pack
+// spell them ("C:\Games\FIFA 2005\data\zdata_01.big"). On Windows they go to
+// the system's A functions unchanged; elsewhere HostPath() maps them onto the
+// host (code page to UTF-8, backslashes to slashes, letter case resolved
+// against what exists, as Windows would match it).
+//
+// Every failure throws FileError with the path as given and the system's
+// cause. Files are opened without sharing on Windows and never held open
+// between operations.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/FileError.h"
+
+namespace os {
+
+// The path the host's file system understands (identity on Windows).
+std::string HostPath(const std::string& path);
+
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+
+// The whole file's bytes.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// A file open for reading with positioned reads; closed by the destructor.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    uint64_t Size() const { return size_; }
+
+    // Reads exactly `count` bytes at `offset`; a short read is an error.
+    void ReadAt(uint64_t offset, void* buffer, size_t count) const;
+
+private:
+    std::string path_;
+    intptr_t handle_;
+    uint64_t size_;
+};
+
+// A new version of a file, written beside it under a temporary name and put
+// in its place only by Commit(): flushed to disk, then renamed over the
+// target in one step, then (POSIX) the folder flushed. Until Commit succeeds
+// the old file stays exactly as it was; a ReplacementFile destroyed without a
+// successful Commit removes its temporary. Folders are never created.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    void Write(const void* data, size_t size);
+    void Commit();
+
+    const std::string& Path() const { return path_; }
+    const std::string& TemporaryPath() const { return tempPath_; }
+
+private:
+    void FlushBuffer();
+
+    std::string path_;
+    std::string tempPath_;
+    intptr_t handle_;
+    std::vector<uint8_t> buffer_;
+    bool committed_ = false;
+};
+
+// Creates or truncates the file and writes `size` bytes, atomically: a
+// failure leaves any previous file as it was. No folder is created.
+void WriteWholeFile(const void* data, size_t size, const std::string& path);
+
+// Replaces `to` by `from` in one step (an existing `to` is overwritten).
+void RenameFile(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& path);
+// Makes `to` a second name of `from` where the file system allows it,
+// otherwise a copy; `to` must not exist.
+void LinkOrCopyFile(const std::string& from, const std::string& to);
+void CreateFolder(const std::string& path);           // one level; an existing folder is fine
+void CreateFolders(const std::string& path);          // every missing level
+// Flushes a folder's entries to disk (POSIX; nothing to do on Windows).
+void FlushFolder(const std::string& path);
+
+// Free bytes for the current user on the volume holding `path`.
+uint64_t FreeSpace(const std::string& path);
+uint64_t FileSize(const std::string& path);
+
+// Every file under `folder`, as relative names with backslashes, in no
+// particular order.
+std::vector<std::string> ListFilesUnder(const std::string& folder);
+
+}  // namespace os

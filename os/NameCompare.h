@@ -1,0 +1,18 @@
+#pragma once
+// How entry names match: whole, ignoring letter case the way the system's
+// multi-byte comparison does in the ANSI code page. Under a single-byte code
+// page only A-Z and a-z fold and every other byte must be equal; under a
+// double-byte code page a lead byte and its trail byte are one character.
+// A backslash never matches a slash; blanks count.
+
+#include <string_view>
+
+namespace os {
+
+bool NamesEqualNoCase(std::string_view a, std::string_view b);
+
+// The portable rule for a given code page (what non-Windows hosts use; on
+// Windows, double-byte code pages go through the system instead).
+bool NamesEqualNoCaseIn(int codePage, std::string_view a, std::string_view b);
+
+}  // namespace os

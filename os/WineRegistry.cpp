@@ -1,0 +1,249 @@
+// Reading a value from a Wine registry file (system.reg):
+//
+//   WINE REGISTRY Version 2
+//   [Software\\EA SPORTS\\FIFA 2005] 1700000000
+//   #time=1d9...
+//   "Install Dir"="C:\\Games\\FIFA 2005"
+//   "Other"=dword:00000001
+//   "Bin"=hex:41,42,\ (continued on the next line)
+//     43,00
+//
+// Key and value names compare without regard to case; strings are stored
+// with C-like escapes and \x for UTF-16 code units beyond ASCII.
+#include <cctype>
+#include <sstream>
+
+#include "os/CodePage.h"
+#include "os/Registry.h"
+
+namespace os {
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Decodes an escaped quoted text starting after the opening quote; `pos`
+// ends after the closing quote. UTF-16 code units are collected.
+bool DecodeQuoted(const std::string& line, size_t& pos, std::u16string& out)
+{
+    while (pos < line.size()) {
+        const char c = line[pos++];
+        if (c == '"')
+            return true;
+        if (c != '\\') {
+            out += static_cast<char16_t>(static_cast<unsigned char>(c));
+            continue;
+        }
+        if (pos >= line.size())
+            return false;
+        const char e = line[pos++];
+        switch (e) {
+        case 'n': out += u'\n'; break;
+        case 'r': out += u'\r'; break;
+        case 't': out += u'\t'; break;
+        case '0': out += u'\0'; break;
+        case 'x': {
+            unsigned value = 0;
+            int digits = 0;
+            while (digits < 4 && pos < line.size() && std::isxdigit(static_cast<unsigned char>(line[pos]))) {
+                value = value * 16 + std::stoi(std::string(1, line[pos]), nullptr, 16);
+                ++pos;
+                ++digits;
+            }
+            out += static_cast<char16_t>(value);
+            break;
+        }
+        default: out += static_cast<char16_t>(static_cast<unsigned char>(e)); break;
+        }
+    }
+    return false;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A UTF-16 string as RegQueryValueExA returns it: ANSI bytes. Embedded 0
+// characters stay 0 bytes.
+std::optional<std::vector<uint8_t>> StringBytes(const std::u16string& text)
+{
+    std::vector<uint8_t> bytes;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\0', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::string ansi;
+        try {
+            ansi = Utf8ToAnsi(Utf16ToUtf8(text.substr(start, end - start)));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        bytes.insert(bytes.end(), ansi.begin(), ansi.end());
+        if (end < text.size())
+            bytes.push_back(0);
+        start = end + 1;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> ParseHexList(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        std::string digits;
+        for (char c : item)
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                digits += c;
+        if (!digits.empty())
+            bytes.push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16) & 0xFF));
+    }
+    return bytes;
+}
+
+bool IsStringType(unsigned type) { return type == 1 || type == 2 || type == 7; }
+
+// The value's data, as the A query would give it, or nothing.
+std::optional<std::vector<uint8_t>> ParseData(const std::string& data)
+{
+    if (!data.empty() && data[0] == '"') {
+        size_t pos = 1;
+        std::u16string text;
+        if (!DecodeQuoted(data, pos, text))
+            return std::nullopt;
+        text += u'\0';
+        return StringBytes(text);
+    }
+    if (data.rfind("str(", 0) == 0) {  // str(2):"..." expandable, str(7):"..." multi
+        const size_t quote = data.find('"');
+        if (quote == std::string::npos)
+            return std::nullopt;
+        size_t pos = quote + 1;
+        std::u16string text;
+        if (!DecodeQuoted(data, pos, text))
+            return std::nullopt;
+        text += u'\0';
+        return StringBytes(text);
+    }
+    if (data.rfind("dword:", 0) == 0) {
+        const uint32_t v = static_cast<uint32_t>(std::stoul(data.substr(6), nullptr, 16));
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    }
+    if (data.rfind("hex", 0) == 0) {
+        unsigned type = 3;  // binary
+        size_t colon = data.find(':');
+        if (colon == std::string::npos)
+            return std::nullopt;
+        if (data.size() > 3 && data[3] == '(')
+            type = static_cast<unsigned>(std::stoul(data.substr(4), nullptr, 16));
+        std::vector<uint8_t> raw = ParseHexList(data.substr(colon + 1));
+        if (!IsStringType(type))
+            return raw;
+        std::u16string text;
+        for (size_t i = 0; i + 1 < raw.size(); i += 2)
+            text += static_cast<char16_t>(raw[i] | (raw[i + 1] << 8));
+        return StringBytes(text);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> QueryWineRegistryText(const std::string& fileText,
+                                                          const std::string& key,
+                                                          const std::string& value,
+                                                          uint32_t bufferSize)
+{
+    // The 32-bit view first: a 64-bit prefix keeps the game's key there.
+    const std::string wantedKeys[] = {
+        Lower(key.rfind("SOFTWARE\\", 0) == 0 || key.rfind("Software\\", 0) == 0
+                  ? "software\\wow6432node\\" + key.substr(9)
+                  : key),
+        Lower(key)};
+    const std::string wantedValue = Lower(value);
+
+    for (const std::string& wantedKey : wantedKeys) {
+        std::istringstream in(fileText);
+        std::string line;
+        bool inKey = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            // Continued lines (long hex data) end in a backslash.
+            while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos) {
+                std::string more;
+                if (!std::getline(in, more))
+                    break;
+                line.pop_back();
+                size_t start = more.find_first_not_of(" \t");
+                line += start == std::string::npos ? "" : more.substr(start);
+            }
+            if (line.empty() || line[0] == ';' || line[0] == '#')
+                continue;
+            if (line[0] == '[') {
+                size_t pos = 1;
+                std::u16string name16;
+                // Key names use the same escapes, without quotes; end at ']'.
+                std::string name;
+                for (; pos < line.size() && line[pos] != ']'; ++pos) {
+                    if (line[pos] == '\\' && pos + 1 < line.size() && line[pos + 1] == '\\') {
+                        name += '\\';
+                        ++pos;
+                    } else {
+                        name += line[pos];
+                    }
+                }
+                inKey = Lower(name) == wantedKey;
+                continue;
+            }
+            if (!inKey || line[0] != '"')
+                continue;
+            size_t pos = 1;
+            std::u16string name16;
+            if (!DecodeQuoted(line, pos, name16) || pos >= line.size() || line[pos] != '=')
+                continue;
+            if (Lower(Utf16ToUtf8(name16)) != wantedValue)
+                continue;
+            std::optional<std::vector<uint8_t>> data;
+            try {
+                data = ParseData(line.substr(pos + 1));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+            if (!data || data->size() > bufferSize)
+                return std::nullopt;  // the query fails: too long for the buffer
+            return data;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace os
