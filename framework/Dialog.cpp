@@ -34,10 +34,7 @@ INT_PTR CDialog::DoModal() {
             if (got == 0) ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (!CWnd::WalkPreTranslateTree(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
+        CWnd::TranslateAndDispatch(&msg);
     }
 
     if (parentDisabled) {
@@ -97,6 +94,12 @@ bool CDialog::PreTranslateMessage(MSG* msg) {
 bool CDialog::RouteCommandToApp(WPARAM wParam, LPARAM lParam, LRESULT& result) {
     CWinApp* app = CWinApp::Current();
     return app && app->ProcessMessage(WM_COMMAND, wParam, lParam, result);
+}
+
+LRESULT CDialog::OnSysColorChange(WPARAM wParam, LPARAM lParam) {
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageA(child, WM_SYSCOLORCHANGE, wParam, lParam);
+    return Default();
 }
 
 BOOL CDialog::HandleInitDialog() {

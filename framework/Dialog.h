@@ -17,7 +17,8 @@
 //
 // IDOK and IDCANCEL commands (Enter, Esc, the close box) end the dialog by
 // way of OnOK and OnCancel. A command that the dialog's map does not handle
-// goes on to the application object's map.
+// goes on to the application object's map. WM_SYSCOLORCHANGE, which the
+// system sends to top-level windows only, is passed on to the controls.
 
 #include "framework/Wnd.h"
 
@@ -50,6 +51,7 @@ public:
     bool PreTranslateMessage(MSG* msg) override;
 
     BEGIN_MSG_MAP(CWnd)
+        ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
         ON_COMMAND(IDOK, OnOK)
         ON_COMMAND(IDCANCEL, OnCancel)
         if (message == WM_COMMAND && RouteCommandToApp(wParam, lParam, result)) return true;
@@ -63,6 +65,7 @@ private:
     static INT_PTR CALLBACK StaticDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     BOOL HandleInitDialog();
     bool RouteCommandToApp(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    LRESULT OnSysColorChange(WPARAM wParam, LPARAM lParam);
 
     bool m_modal = false;
     bool m_endRequested = false;

@@ -135,6 +135,12 @@ bool CWnd::WalkPreTranslateTree(MSG* msg) {
     return false;
 }
 
+void CWnd::TranslateAndDispatch(MSG* msg) {
+    if (WalkPreTranslateTree(msg)) return;
+    ::TranslateMessage(msg);
+    ::DispatchMessageA(msg);
+}
+
 bool CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     HWND child = nullptr;
     switch (message) {

@@ -54,7 +54,10 @@ public:
     }
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
     std::string GetWindowText() const;
-    void Invalidate(bool erase = true) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+    // Nothing without a window: a null handle would invalidate every window.
+    void Invalidate(bool erase = true) {
+        if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, erase);
+    }
     HWND GetParent() const { return ::GetParent(m_hWnd); }
     // Centres the window on its owner, or on the screen's work area when it
     // has none (or the owner is hidden or minimised).
@@ -65,6 +68,9 @@ public:
     // Gives each window from msg->hwnd up through its parents that has an
     // object its PreTranslateMessage, until one uses the message up.
     static bool WalkPreTranslateTree(MSG* msg);
+    // One message of a message loop: the walk above, then the usual
+    // translation and dispatch for a message nobody used up.
+    static void TranslateAndDispatch(MSG* msg);
 
 protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
