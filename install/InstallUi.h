@@ -30,3 +30,11 @@ public:
     // the application's name as caption) naming the file and the cause.
     virtual void ReportFileError(const std::string& path, const std::string& cause) = 0;
 };
+
+// The text of the file-error box: the file and the cause, in the words the
+// window and the command line share.
+inline std::string FileErrorBoxText(const std::string& path, const std::string& cause)
+{
+    return "A file error occurred with " + (path.empty() ? std::string("an unnamed file") : path) +
+           ":\n" + cause;
+}

@@ -3,13 +3,16 @@
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  clang-14 libclang-rt-14-dev
-  mingw-w64 wine wine64 wine32:i386 xvfb xdotool imagemagick fonts-wine
-  python3
-)
+# --native: only what the native command-line build needs (the demo).
+native=(build-essential cmake ninja-build git libcli11-dev nlohmann-json3-dev python3)
+everything=("${native[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev time
+  mingw-w64 wine wine64 wine32:i386 xvfb xdotool imagemagick fonts-wine binutils-mingw-w64-i686)
+if [ "${1:-}" = "--native" ]; then
+  packages=("${native[@]}")
+else
+  packages=("${everything[@]}")
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -23,7 +26,8 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}" >&2
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+   ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive

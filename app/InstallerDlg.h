@@ -1,0 +1,52 @@
+#pragma once
+// CInstallerDlg: the main window. A fixed-size dialog painted with the
+// backdrop picture, with one picture button over the spot of the backdrop
+// that shows the same face. It keeps what the install run works on: the game
+// folder read at start-up and the install script's records.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "framework/Dialog.h"
+#include "install/InstallScript.h"
+#include "res/resource.h"
+#include "widgets/PictureButton.h"
+
+class CInstallerDlg : public CDialog {
+public:
+    enum { IDD = IDD_INSTALLER };
+
+    explicit CInstallerDlg(CWnd* parent = nullptr);
+    ~CInstallerDlg() override;
+
+    BOOL OnInitDialog() override;
+    // Paints the backdrop (bitmap 130) onto `dc`; returns 0.
+    virtual LRESULT DrawBackdrop(HDC dc);
+
+    // The Install command: one whole install run, boxes owned by this window.
+    void OnInstall();
+    // Appends one record per whole 402 bytes of `bytes` to m_records.
+    void LoadInstallScript(const uint8_t* bytes, size_t length);
+    // Sets m_gameFolder from the registry; empty when the game is not found.
+    void ReadGameFolder();
+
+    InstallRecordList m_records;
+    std::string m_gameFolder;
+    HICON m_icon;
+    CPictureButton m_installButton;
+
+    BEGIN_MSG_MAP(CDialog)
+        // LRESULT (WPARAM, LPARAM)
+        ON_MESSAGE(WM_PAINT, OnPaint)
+        ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
+        ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+        // void ()
+        ON_CONTROL(BN_CLICKED, IDC_INSTALL, OnInstall)
+    END_MSG_MAP()
+
+private:
+    LRESULT OnPaint(WPARAM wParam, LPARAM lParam);
+    LRESULT OnQueryDragIcon(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEraseBkgnd(WPARAM wParam, LPARAM lParam);
+};

@@ -1,0 +1,57 @@
+#include "app/WindowInstallUi.h"
+
+#include "framework/MessageBox.h"
+
+CWindowInstallUi::CWindowInstallUi(CWnd& owner) : m_owner(owner) {}
+
+CWindowInstallUi::~CWindowInstallUi() = default;
+
+void CWindowInstallUi::CreateProgress(const std::string& text) {
+    DestroyProgress();
+    // The window is made from the template as it stands in our resources,
+    // modeless, with the main window as parent (and so as owner).
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    HRSRC found = ::FindResourceA(instance, MAKEINTRESOURCEA(CWaitDlg::IDD), RT_DIALOG);
+    HGLOBAL loaded = found ? ::LoadResource(instance, found) : nullptr;
+    const void* dialogTemplate = loaded ? ::LockResource(loaded) : nullptr;
+    auto wait = std::make_unique<CWaitDlg>();
+    // Without its template the run goes on with no progress window rather
+    // than stopping an install that could succeed.
+    if (!dialogTemplate || !wait->CreateIndirect(dialogTemplate, &m_owner)) return;
+    m_wait = std::move(wait);
+    ::ShowWindow(m_wait->m_hWnd, SW_SHOWNORMAL);
+    ::SetDlgItemTextA(m_wait->m_hWnd, IDC_WAIT_TEXT, text.c_str());
+    // The run blocks this thread from here on: paint now or never.
+    ::UpdateWindow(m_wait->m_hWnd);
+}
+
+void CWindowInstallUi::SetProgressRange(int maximum) {
+    if (!m_wait) return;
+    // PBM_SETRANGE carries both ends as 16-bit values.
+    m_wait->m_progress.SetRange(0, static_cast<short>(maximum));
+    m_wait->m_progress.SetStep(1);
+}
+
+void CWindowInstallUi::StepProgress() {
+    if (m_wait) m_wait->m_progress.StepIt();
+}
+
+void CWindowInstallUi::SetProgressPos(int position) {
+    if (m_wait) m_wait->m_progress.SetPos(position);
+}
+
+void CWindowInstallUi::DestroyProgress() {
+    m_wait.reset();
+}
+
+void CWindowInstallUi::ShowBox(const std::string& text, const std::optional<std::string>& caption,
+                               BoxIcon icon) {
+    UINT type = MB_OK;
+    if (icon == BoxIcon::Information) type |= MB_ICONINFORMATION;
+    if (icon == BoxIcon::Stop) type |= MB_ICONSTOP;
+    AppMessageBox(m_owner.m_hWnd, text.c_str(), caption ? caption->c_str() : nullptr, type);
+}
+
+void CWindowInstallUi::ReportFileError(const std::string& path, const std::string& cause) {
+    ::ReportFileError(m_owner.m_hWnd, path, cause);
+}

@@ -1,0 +1,29 @@
+// bigpatch demo: a made-up game and a pack for it, to try everything on.
+#include <cstdio>
+
+#include "cli/Cli.h"
+#include "cli/DemoGame.h"
+
+namespace cli {
+namespace {
+
+const Registration registration(90, [](CLI::App& app) {
+    CLI::App* demo = app.add_subcommand(
+        "demo", "Make DIR/game (a small game folder of the real one's shape) and DIR/pack/files.data");
+    static std::string folder;
+    static DemoOptions options;
+    demo->add_option("DIR", folder, "where to make it")->required();
+    demo->add_option("--scale", options.scale,
+                     "size as a fraction of a full game (1: 18 archives, about 20,000 entries, "
+                     "1 GB); default: the small demo")
+        ->check(CLI::NonNegativeNumber);
+    demo->add_option("--seed", options.seed, "seed of the made-up contents");
+    SetAction(demo, [] {
+        MakeDemo(FromHost(folder), options);
+        std::printf("game: %s/game\npack: %s/pack/files.data\n", folder.c_str(), folder.c_str());
+        return static_cast<int>(kExitOk);
+    });
+});
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,34 @@
+#pragma once
+// The install run's user interface on a terminal: a progress bar on stderr
+// (only when stderr is a terminal), each box as its caption on a line (when
+// it has one of its own) and then its text exactly as it stands. The final
+// "Setup complete" goes to stdout; every other box to stderr.
+
+#include <string>
+
+#include "install/InstallUi.h"
+
+namespace cli {
+
+class ConsoleInstallUi : public InstallUi {
+public:
+    ConsoleInstallUi();
+    void CreateProgress(const std::string& text) override;
+    void SetProgressRange(int maximum) override;
+    void StepProgress() override;
+    void SetProgressPos(int position) override;
+    void DestroyProgress() override;
+    void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override;
+    void ReportFileError(const std::string& path, const std::string& cause) override;
+
+private:
+    void Draw();
+
+    bool terminal_;
+    bool shown_ = false;
+    std::string text_;
+    int maximum_ = 100;
+    int position_ = 0;
+};
+
+}  // namespace cli

@@ -1,0 +1,251 @@
+#include "cli/DemoGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "archive/BigArchive.h"
+#include "gameindex/FileIndex.h"
+#include "gameindex/RefPack.h"
+#include "install/InstallScript.h"
+#include "os/File.h"
+
+namespace cli {
+namespace {
+
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t Next()
+    {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
+    double Unit() { return (Next() >> 11) * (1.0 / 9007199254740992.0); }
+
+private:
+    uint64_t state_;
+};
+
+const char* const kWords[] = {
+    "goal", "keeper", "striker", "pitch", "corner", "penalty", "offside", "referee", "stadium",
+    "league", "cup", "final", "kit", "boots", "header", "volley", "tackle", "pass", "cross",
+    "dribble", "captain", "coach", "transfer", "season", "match", "derby", "fans", "anthem",
+    "whistle", "crossbar", "post", "net", "wing", "midfield", "defence", "attack", "foul",
+};
+
+// Text of the kind the game's .ini, .txt and .loc files hold.
+std::vector<uint8_t> MakeText(Random& random, size_t size)
+{
+    std::string text;
+    text.reserve(size + 64);
+    unsigned line = 0;
+    while (text.size() < size) {
+        char head[48];
+        std::snprintf(head, sizeof head, "%s_%u = ", kWords[random.Below(std::size(kWords))], line++);
+        text += head;
+        const unsigned words = 2 + random.Below(8);
+        for (unsigned w = 0; w < words; ++w) {
+            text += kWords[random.Below(std::size(kWords))];
+            text += w + 1 < words ? ' ' : '\n';
+        }
+    }
+    text.resize(size);
+    return {text.begin(), text.end()};
+}
+
+// A texture-like picture: "SHPI" header, then rows of smooth gradients with
+// noise, as compressible as the game's own art.
+std::vector<uint8_t> MakePicture(Random& random, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    static const uint8_t header[] = {'S', 'H', 'P', 'I'};
+    std::memcpy(bytes.data(), header, std::min(size, sizeof header));
+    const uint32_t width = 64u << random.Below(3);
+    const uint8_t base = static_cast<uint8_t>(random.Below(256));
+    const uint32_t noise = 1 + random.Below(24);
+    for (size_t i = sizeof header; i < size; ++i) {
+        const size_t x = (i / 4) % width, y = (i / 4) / width;
+        const uint32_t value = base + x / 2 + y / 3 + (i % 4) * 40 + random.Below(noise);
+        bytes[i] = static_cast<uint8_t>(value);
+    }
+    return bytes;
+}
+
+// Binary records: small numbers in fixed fields, mostly repeating.
+std::vector<uint8_t> MakeRecords(Random& random, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    const size_t recordSize = 8 + random.Below(56);
+    std::vector<uint8_t> record(recordSize);
+    for (auto& b : record)
+        b = static_cast<uint8_t>(random.Below(256));
+    for (size_t i = 0; i < size; ++i) {
+        if (i % recordSize == 0 && random.Below(3) == 0)
+            record[random.Below(static_cast<uint32_t>(recordSize))] = static_cast<uint8_t>(random.Below(256));
+        bytes[i] = record[i % recordSize];
+    }
+    return bytes;
+}
+
+// Already compressed data (sound, video): no gain from RefPack.
+std::vector<uint8_t> MakeNoise(Random& random, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(random.Next());
+    return bytes;
+}
+
+struct Kind {
+    const char* folder;
+    const char* extension;
+    std::vector<uint8_t> (*make)(Random&, size_t);
+    bool compressible;
+};
+
+const Kind kKinds[] = {
+    {"sceneassets\\stadium\\", ".fsh", MakePicture, true},
+    {"sceneassets\\crowd\\", ".fsh", MakePicture, true},
+    {"fe\\screens\\", ".hud", MakeText, true},
+    {"fe\\fonts\\", ".ttf", MakeRecords, false},
+    {"data\\ini\\", ".ini", MakeText, true},
+    {"data\\loc\\", ".loc", MakeText, true},
+    {"data\\scripts\\", ".cs", MakeText, true},
+    {"data\\db\\", ".dat", MakeRecords, true},
+    {"data\\db\\", ".txt", MakeText, false},
+    {"render\\", ".shd", MakeText, true},
+    {"render\\", ".ebo", MakeRecords, true},
+    {"render\\", ".o", MakeRecords, true},
+    {"anim\\", ".irr", MakeRecords, true},
+    {"anim\\", ".tvb", MakeRecords, true},
+    {"anim\\", ".jdi", MakeRecords, true},
+    {"audio\\", ".bin", MakeNoise, false},
+    {"audio\\streams\\", ".abk", MakeNoise, false},
+    {"movies\\", ".vp6", MakeNoise, false},
+};
+
+BigEntry MakeEntry(Random& random, std::string name, size_t size, const Kind& kind, bool compress)
+{
+    BigEntry entry;
+    entry.name = std::move(name);
+    std::vector<uint8_t> bytes = kind.make(random, size);
+    if (compress && bytes.size() <= kRefPackMaxSize) {
+        std::vector<uint8_t> packed = RefPackCompress(bytes);
+        if (packed.size() < bytes.size())
+            bytes = std::move(packed);
+    }
+    entry.data = std::move(bytes);
+    entry.size = static_cast<uint32_t>(entry.data.size());
+    return entry;
+}
+
+void WriteArchive(BigArchive& archive)
+{
+    if (!archive.Write() || !archive.WriteHeaderFile())
+        throw FileError(archive.Path(), archive.LastError());
+}
+
+void AddRecord(InstallRecordList& records, const std::string& name, const std::string& target,
+               uint8_t intoArchive, uint8_t operation)
+{
+    auto record = std::make_unique<InstallRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    SetRecordText(record->name, name);
+    SetRecordText(record->target, target);
+    record->intoArchive = intoArchive;
+    record->operation = operation;
+    records.push_back(std::move(record));
+}
+
+}  // namespace
+
+void MakeDemo(const std::string& folder, const DemoOptions& options)
+{
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\' && base.back() != '/')
+        base += '\\';
+    const std::string game = base + "game\\";
+    os::CreateFolders(game + "data");
+    os::CreateFolders(game + "docs");
+    os::CreateFolders(base + "pack");
+
+    Random random(options.seed);
+    const bool small = options.scale <= 0;
+    const int archives = small ? 4 : 18;
+    const size_t entries = small ? 240 : std::max<size_t>(18, static_cast<size_t>(20000 * options.scale));
+    // Entry sizes spread over three orders of magnitude around the mean.
+    const double meanSize = small ? 12000 : 52000;
+
+    std::vector<std::string> replaceable[2];  // names the pack can replace in zdata_02 / zdata_03
+    size_t made = 0;
+    for (int a = 1; a <= archives; ++a) {
+        char archiveName[32];
+        std::snprintf(archiveName, sizeof archiveName, "zdata_%02d.big", a);
+        BigArchive archive(game + "data\\" + archiveName);
+        const size_t count = entries / archives + (static_cast<size_t>(a) <= entries % archives ? 1 : 0);
+        for (size_t i = 0; i < count; ++i, ++made) {
+            const Kind& kind = kKinds[random.Below(std::size(kKinds))];
+            const double spread = std::exp((random.Unit() - 0.5) * 4.0);
+            const size_t size = std::max<size_t>(16, static_cast<size_t>(meanSize * spread / 1.8));
+            char stem[64];
+            std::snprintf(stem, sizeof stem, "%s_%05zu", kWords[random.Below(std::size(kWords))], made);
+            std::string name = std::string(kind.folder) + stem + kind.extension;
+            if (i == 0 && a == 3)
+                name = "player____model60__0001.fsh";  // sized by a fixed rule in the index
+            const bool compress = kind.compressible && (random.Below(10) < 8 || i == 0);
+            archive.AddEntry(MakeEntry(random, name, size, kind, compress));
+            if ((a == 2 || a == 3) && replaceable[a - 2].size() < 4)
+                replaceable[a - 2].push_back(name);
+        }
+        WriteArchive(archive);
+    }
+    RebuildFileIndex(game + "data\\fifa.fat", game + "data\\");
+
+    // The pack: loose files, adds and replaces over two archives.
+    BigArchive pack(base + "pack\\files.data");
+    InstallRecordList records;
+    const auto text = [&](const std::string& name, size_t size) {
+        BigEntry e = MakeEntry(random, name, size, kKinds[4], false);
+        pack.AddEntry(std::move(e));
+    };
+    text("readme_demo_pack.txt", 600);
+    AddRecord(records, "readme_demo_pack.txt", "", 0, 0);
+    text("demo_pack_notes.txt", 900);
+    AddRecord(records, "demo_pack_notes.txt", "docs\\", 0, 0);
+
+    pack.AddEntry(MakeEntry(random, "sceneassets\\banner\\demo_banner.fsh", 30000, kKinds[0], true));
+    AddRecord(records, "sceneassets\\banner\\demo_banner.fsh", "data\\zdata_02.big", 1, 0);
+    pack.AddEntry(MakeEntry(random, replaceable[0][1], 20000, kKinds[0], true));
+    AddRecord(records, replaceable[0][1], "data\\zdata_02.big", 1, 1);
+    pack.AddEntry(MakeEntry(random, "data\\ini\\demo_pack.ini", 2000, kKinds[4], false));
+    AddRecord(records, "data\\ini\\demo_pack.ini", "data\\zdata_02.big", 1, 0);
+
+    pack.AddEntry(MakeEntry(random, replaceable[1][0], 40000, kKinds[0], true));
+    AddRecord(records, replaceable[1][0], "data\\zdata_03.big", 1, 1);
+    pack.AddEntry(MakeEntry(random, replaceable[1][2], 5000, kKinds[7], false));
+    AddRecord(records, replaceable[1][2], "data\\zdata_03.big", 1, 1);
+
+    std::vector<uint8_t> script;
+    for (const auto& record : records) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(record.get());
+        script.insert(script.end(), bytes, bytes + sizeof *record);
+    }
+    BigEntry scriptEntry;
+    scriptEntry.name = "install.exec";
+    scriptEntry.data = std::move(script);
+    scriptEntry.size = static_cast<uint32_t>(scriptEntry.data.size());
+    // The script comes first, as pack tools lay packs out.
+    BigArchive ordered(pack.Path());
+    ordered.AddEntry(std::move(scriptEntry));
+    for (int32_t i = 0; i < pack.EntryCount(); ++i)
+        ordered.AddEntry(std::move(pack.GetEntry(i)));
+    WriteArchive(ordered);
+}
+
+}  // namespace cli

@@ -1,0 +1,21 @@
+#pragma once
+// A made-up game folder of the real one's shape, and a pack for it, so the
+// installer can be tried, tested and measured without the game.
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+struct DemoOptions {
+    // 0: the small demo (four archives, a few MB). Otherwise the size of a
+    // full game times `scale`: 18 archives, about 20,000 entries and 1 GB at 1.
+    double scale = 0;
+    uint64_t seed = 2005;
+};
+
+// Writes DIR\game\ (data\zdata_NN.big, data\fifa.fat, a docs\ folder) and
+// DIR\pack\files.data. DIR is an ANSI path; folders are created as needed.
+void MakeDemo(const std::string& folder, const DemoOptions& options);
+
+}  // namespace cli

@@ -1,0 +1,10 @@
+#pragma once
+// The pack is outside input: what it names must stay inside the game folder.
+
+#include <string>
+
+// True when `relative` (a record's target, or target + entry name) could
+// place a file outside the folder it is appended to: a ".." component (or one
+// of dots alone that Windows would read as one), a ":" (a drive or a stream),
+// or a "\\" device or network prefix.
+bool LeavesGameFolder(const std::string& relative);

@@ -1,0 +1,274 @@
+// Drives a running setup.exe from outside, the way a user would, and prints
+// what it finds as key=value lines for the calling test script. It runs under
+// the same wineserver as setup.exe. Every command waits (up to a time given in
+// milliseconds) for what it looks for, and exits 1 when it does not come.
+//
+//   setup_driver main MS        the main window: outer rect, client origin and
+//                               size, the screen, the button's rect and style,
+//                               its icons
+//   setup_driver press          posts a click to the Install button
+//   setup_driver progress MS    waits for the progress window; prints its rect
+//   setup_driver box MS         waits for a box owned by the main window;
+//                               prints its caption, text, icon, and whether a
+//                               progress window still exists
+//   setup_driver dismiss        presses OK on that box
+//   setup_driver esc            sends Esc to the main window's focused control
+//   setup_driver gone MS        waits until the main window has closed
+//
+// Reading another process's window text or control ids needs no message to
+// that process, so these work while setup.exe is busy installing; reading a
+// progress bar's position would not, which is why the progress window is
+// tested in-process (wait_window_test) instead.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+constexpr const char* kMainCaption = "Pelotrix|FIFA 2005";
+constexpr const char* kDialogClass = "#32770";
+constexpr int kInstallButtonId = 1000;
+constexpr int kProgressBarId = 1001;
+constexpr int kBoxTextId = 0xFFFF;
+constexpr int kBoxIconId = 0x14;
+
+std::string ClassOf(HWND hwnd) {
+    char name[256] = {};
+    ::GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND hwnd) {
+    char text[4096] = {};
+    ::GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+// Line feeds and tabs as \n and \t, backslashes doubled, so that every value
+// stays on its line.
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+BOOL CALLBACK FindMainStep(HWND hwnd, LPARAM param) {
+    if (ClassOf(hwnd) == kDialogClass && TextOf(hwnd) == kMainCaption && ::IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindMain() {
+    HWND found = nullptr;
+    ::EnumWindows(FindMainStep, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+struct OwnedSearch {
+    HWND owner;
+    bool wantBox;  // true: a message box; false: the progress window
+    HWND found;
+};
+
+// Windows owned by the main window: message boxes have the static text
+// control 0xFFFF, the progress window has its progress bar 1001.
+BOOL CALLBACK FindOwnedStep(HWND hwnd, LPARAM param) {
+    auto* s = reinterpret_cast<OwnedSearch*>(param);
+    if (::GetWindow(hwnd, GW_OWNER) != s->owner || ClassOf(hwnd) != kDialogClass) return TRUE;
+    HWND marker = ::GetDlgItem(hwnd, s->wantBox ? kBoxTextId : kProgressBarId);
+    if (!marker || !::IsWindowVisible(hwnd)) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
+HWND FindOwned(HWND owner, bool wantBox) {
+    OwnedSearch search{owner, wantBox, nullptr};
+    ::EnumWindows(FindOwnedStep, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+template <typename F>
+HWND WaitFor(int timeoutMs, F find) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (HWND hwnd = find()) return hwnd;
+        if (static_cast<int>(::GetTickCount() - start) > timeoutMs) return nullptr;
+        ::Sleep(20);
+    }
+}
+
+HWND RequireMain(int timeoutMs) {
+    HWND main = WaitFor(timeoutMs, FindMain);
+    if (!main) {
+        std::printf("error=no main window\n");
+        std::exit(1);
+    }
+    return main;
+}
+
+const char* IconKind(HWND box) {
+    HWND iconControl = ::GetDlgItem(box, kBoxIconId);
+    if (!iconControl) return "none";
+    // The box's icon is one of the system's shared icons.
+    HICON shown = reinterpret_cast<HICON>(::SendMessageA(iconControl, STM_GETICON, 0, 0));
+    if (shown == ::LoadIconA(nullptr, IDI_INFORMATION)) return "information";
+    if (shown == ::LoadIconA(nullptr, IDI_HAND)) return "stop";
+    return shown ? "other" : "none";
+}
+
+int CommandMain(int timeoutMs) {
+    HWND main = RequireMain(timeoutMs);
+    RECT outer;
+    ::GetWindowRect(main, &outer);
+    RECT client;
+    ::GetClientRect(main, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(main, &origin);
+    RECT work;
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    std::printf("outer=%ld,%ld,%ld,%ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top);
+    std::printf("client=%ld,%ld,%ld,%ld\n", origin.x, origin.y, client.right, client.bottom);
+    std::printf("work=%ld,%ld,%ld,%ld\n", work.left, work.top, work.right - work.left, work.bottom - work.top);
+    std::printf("owner=%d\n", ::GetWindow(main, GW_OWNER) ? 1 : 0);
+    HWND button = ::GetDlgItem(main, kInstallButtonId);
+    if (!button) {
+        std::printf("error=no button\n");
+        return 1;
+    }
+    RECT b;
+    ::GetWindowRect(button, &b);
+    POINT topLeft{b.left, b.top};
+    ::ScreenToClient(main, &topLeft);
+    std::printf("button=%ld,%ld,%ld,%ld\n", topLeft.x, topLeft.y, b.right - b.left, b.bottom - b.top);
+    LONG style = ::GetWindowLongA(button, GWL_STYLE);
+    std::printf("button_ownerdraw=%d\n", (style & BS_TYPEMASK) == BS_OWNERDRAW ? 1 : 0);
+    std::printf("button_text=%s\n", Escaped(TextOf(button)).c_str());
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    DWORD thread = ::GetWindowThreadProcessId(main, nullptr);
+    std::printf("focus_is_button=%d\n", ::GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == button ? 1 : 0);
+    // The window's icons and the icon shown while a minimised window is
+    // dragged: one and the same icon.
+    DWORD_PTR big = 0, small = 0, drag = 0;
+    ::SendMessageTimeoutA(main, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &big);
+    ::SendMessageTimeoutA(main, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, 2000, &small);
+    ::SendMessageTimeoutA(main, WM_QUERYDRAGICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &drag);
+    std::printf("icons_same=%d\n", big && big == small && big == drag ? 1 : 0);
+    return 0;
+}
+
+int CommandPress() {
+    HWND main = RequireMain(2000);
+    // Posted, not sent: the install runs inside the click and only ends when
+    // its last box is dismissed, by this driver's next call.
+    ::PostMessageA(::GetDlgItem(main, kInstallButtonId), BM_CLICK, 0, 0);
+    std::printf("pressed=1\n");
+    return 0;
+}
+
+int CommandProgress(int timeoutMs) {
+    HWND main = RequireMain(2000);
+    HWND wait = WaitFor(timeoutMs, [main] { return FindOwned(main, false); });
+    if (!wait) {
+        std::printf("error=no progress window\n");
+        return 1;
+    }
+    RECT r;
+    ::GetWindowRect(wait, &r);
+    std::printf("progress=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    std::printf("progress_caption_bar=%d\n", (::GetWindowLongA(wait, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? 1 : 0);
+    return 0;
+}
+
+int CommandBox(int timeoutMs) {
+    HWND main = RequireMain(2000);
+    HWND box = WaitFor(timeoutMs, [main] { return FindOwned(main, true); });
+    if (!box) {
+        std::printf("error=no box\n");
+        return 1;
+    }
+    std::printf("caption=%s\n", Escaped(TextOf(box)).c_str());
+    std::printf("text=%s\n", Escaped(TextOf(::GetDlgItem(box, kBoxTextId))).c_str());
+    std::printf("icon=%s\n", IconKind(box));
+    std::printf("ok_button=%d\n", ::GetDlgItem(box, IDOK) || ::GetDlgItem(box, IDCANCEL) ? 1 : 0);
+    std::printf("progress_window=%d\n", FindOwned(main, false) ? 1 : 0);
+    RECT r;
+    ::GetWindowRect(box, &r);
+    std::printf("box=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+}
+
+int CommandDismiss() {
+    HWND main = RequireMain(2000);
+    HWND box = FindOwned(main, true);
+    if (!box) {
+        std::printf("error=no box\n");
+        return 1;
+    }
+    // A box with only an OK button answers IDOK; its button may carry either id.
+    HWND ok = ::GetDlgItem(box, IDOK);
+    if (!ok) ok = ::GetDlgItem(box, IDCANCEL);
+    ::PostMessageA(ok, BM_CLICK, 0, 0);
+    std::printf("dismissed=1\n");
+    return 0;
+}
+
+int CommandEsc() {
+    HWND main = RequireMain(2000);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    DWORD thread = ::GetWindowThreadProcessId(main, nullptr);
+    HWND target = ::GetGUIThreadInfo(thread, &gui) && gui.hwndFocus ? gui.hwndFocus : main;
+    // Through the program's message loop, as a key press arrives.
+    ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    std::printf("esc=1\n");
+    return 0;
+}
+
+int CommandGone(int timeoutMs) {
+    DWORD start = ::GetTickCount();
+    while (FindMain()) {
+        if (static_cast<int>(::GetTickCount() - start) > timeoutMs) {
+            std::printf("gone=0\n");
+            return 1;
+        }
+        ::Sleep(20);
+    }
+    std::printf("gone=1\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|esc|gone [MS]\n");
+        return 2;
+    }
+    std::string command = argv[1];
+    int timeoutMs = argc > 2 ? std::atoi(argv[2]) : 10000;
+    int rc = 2;
+    if (command == "main") rc = CommandMain(timeoutMs);
+    else if (command == "press") rc = CommandPress();
+    else if (command == "progress") rc = CommandProgress(timeoutMs);
+    else if (command == "box") rc = CommandBox(timeoutMs);
+    else if (command == "dismiss") rc = CommandDismiss();
+    else if (command == "esc") rc = CommandEsc();
+    else if (command == "gone") rc = CommandGone(timeoutMs);
+    else std::fprintf(stderr, "setup_driver: unknown command %s\n", command.c_str());
+    std::fflush(stdout);
+    return rc;
+}

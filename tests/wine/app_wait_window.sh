@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The progress window under Wine. In-process (wait_window_test.exe): the
+# calls of runs with 0, 1, 3 and 40 records, then a real install of the demo
+# pack through the window's adapter, each checked after every call (range
+# 0..N+4, k of N+4 at the k-th record, full before it closes). Then pictures:
+# the window held mid-run, and setup.exe's own progress window during a
+# larger install, which must still end with "Setup complete".
+#
+#   bash app_wait_window.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
+
+source "$(dirname "$0")/app/common.bash" "$@"
+app_start_env
+
+TEST_EXE="$WIN_BUILD/tests/win32/app/wait_window_test.exe"
+
+if wine "$TEST_EXE" 2>/dev/null | tr -d '\r' | tee "$ARTIFACTS/progress-calls.log"; then
+    pass "progress calls"
+else
+    fail "progress calls (see above)"
+fi
+
+"$BIGPATCH" demo "$WORK/demo" >/dev/null
+GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
+mkdir -p "$(dirname "$GAME")"
+cp -r "$WORK/demo/game" "$GAME"
+PACK_DIR="$WORK/pack"
+mkdir -p "$PACK_DIR" "$WORK/script"
+cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
+"$BIGPATCH" big extract "$PACK_DIR/files.data" install.exec -C "$WORK/script" >/dev/null
+records=$(( $(stat -c %s "$WORK/script/install.exec") / 402 ))
+if (cd "$PACK_DIR" && wine "$TEST_EXE" 'C:\Games\FIFA 2005\' files.data "$records" 2>/dev/null) |
+        tr -d '\r' | tee "$ARTIFACTS/demo-install.log"; then
+    pass "demo install ($records records) through the progress window"
+else
+    fail "demo install through the progress window (see above)"
+fi
+
+# The window on screen part-way through: 13 of 24.
+(cd "$WORK" && exec wine "$TEST_EXE" --hold held.marker >/dev/null 2>&1) &
+hold_pid=$!
+for _ in $(seq 1 300); do [ -e "$WORK/held.marker" ] && break; sleep 0.1; done
+if [ -e "$WORK/held.marker" ]; then
+    sleep 0.5
+    screenshot progress-window-held
+    rm -f "$WORK/held.marker"
+else
+    fail "the held progress window never came up"
+fi
+wait "$hold_pid" || fail "the held progress window's program failed"
+
+# setup.exe's own progress window, during an install long enough to be seen:
+# many large entries added to one archive, a few loose files.
+mkdir -p "$WORK/big" "$WORK/bigpack"
+specs=()
+for i in $(seq -w 1 40); do
+    head -c 2000000 /dev/urandom >"$WORK/big/stadium$i.dat"
+    specs+=("stadium$i.dat|data\\zdata_01.big|1|0")
+done
+for i in 1 2 3; do
+    echo "note $i" >"$WORK/big/note$i.txt"
+    specs+=("note$i.txt||0|0")
+done
+make_script "$WORK/big/install.exec" "${specs[@]}"
+"$BIGPATCH" big create "$WORK/bigpack/files.data" --from "$WORK/big" >/dev/null
+set_game_folder 'C:\Games\FIFA 2005'
+start_setup "$WORK/bigpack"
+drive main 60000 || fail "no main window"
+drive press
+if drive progress 60000; then
+    screenshot progress-window-setup
+    expect_eq "progress window has no caption bar" "$(field progress_caption_bar)" 0
+else
+    fail "setup.exe's progress window never showed"
+fi
+if drive box 300000; then
+    expect_eq "larger install: box text" "$(field text)" "Setup complete"
+    expect_eq "larger install: caption" "$(field caption)" "ok"
+    drive dismiss
+else
+    fail "larger install: no box"
+fi
+drive esc
+drive gone 20000 || fail "Esc did not close the window"
+wait_setup >/dev/null
+"$BIGPATCH" fat verify --game "$GAME" >"$WORK/verify.log" 2>&1 && pass "larger install: fat verify" ||
+    fail "larger install: fat verify: $(tail -n 3 "$WORK/verify.log")"
+
+finish

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The installer's window end to end under Wine: with the game's registry value
+# set and the demo pack beside setup.exe, the window opens centred at its
+# fixed size with the button over its face on the backdrop; a press installs
+# the pack and ends with "Setup complete"; the game then passes the index
+# check and holds exactly what the command line's install of the same pack
+# gives; a second press runs again from an empty record list; Esc ends it.
+#
+#   bash app_window_install.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
+
+source "$(dirname "$0")/app/common.bash" "$@"
+app_start_env
+
+"$BIGPATCH" demo "$WORK/demo" >/dev/null
+PACK_DIR="$WORK/pack"
+mkdir -p "$PACK_DIR"
+cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
+
+# The game where a real one would be, named without its trailing backslash.
+GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
+mkdir -p "$(dirname "$GAME")"
+cp -r "$WORK/demo/game" "$GAME"
+cp -r "$WORK/demo/game" "$WORK/reference"
+set_game_folder 'C:\Games\FIFA 2005'
+
+start_setup "$PACK_DIR"
+drive main 60000 || fail "no main window"
+outer=$(field outer); client=$(field client); work=$(field work); button=$(field button)
+IFS=, read -r ox oy ow oh <<<"$outer"
+IFS=, read -r wx wy ww wh <<<"$work"
+expect_eq "outer size" "$ow,$oh" "265,195"
+expect_eq "button place and size" "$button" "95,89,88,28"
+# Centred on the work area, as integer division puts it.
+dx=$(( ox - (wx + (ww - ow) / 2) )); dy=$(( oy - (wy + (wh - oh) / 2) ))
+if [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ]; then pass "centred at $ox,$oy"; else fail "not centred: $outer in $work"; fi
+expect_eq "button owner-drawn" "$(field button_ownerdraw)" 1
+expect_eq "focus on the button" "$(field focus_is_button)" 1
+expect_eq "window without owner" "$(field owner)" 0
+expect_eq "window and drag icons are one icon" "$(field icons_same)" 1
+
+sleep 1  # let the first paint reach the screen before looking at it
+screenshot main-window
+convert "$ARTIFACTS/main-window.png" "$WORK/main-window.ppm"
+if python3 "$SRC/tests/wine/app/check_backdrop.py" "$WORK/main-window.ppm" "$ART_DIR/backdrop.bmp" \
+        "$ART_DIR/face.bmp" "$client" "$button"; then
+    pass "backdrop around the button, button over its face"
+else
+    fail "the screen does not show the backdrop and face where they belong"
+fi
+
+# One install from the button: its box, then the game against the CLI's.
+press_and_expect_complete() {
+    local what=$1
+    drive press
+    if drive box 180000; then
+        expect_eq "$what: box text" "$(field text)" "Setup complete"
+        expect_eq "$what: box caption" "$(field caption)" "ok"
+        expect_eq "$what: box icon" "$(field icon)" "information"
+        expect_eq "$what: progress window gone under the box" "$(field progress_window)" 0
+    else
+        fail "$what: no box after the press"
+    fi
+}
+
+compare_with_cli() {
+    local what=$1
+    if "$BIGPATCH" fat verify --game "$GAME" >"$WORK/verify.log" 2>&1; then
+        pass "$what: fat verify"
+    else
+        fail "$what: fat verify: $(tail -n 3 "$WORK/verify.log")"
+    fi
+    if diff -r --exclude=bigpatch-backup "$GAME" "$WORK/reference" >"$WORK/diff.log" 2>&1; then
+        pass "$what: game identical to the command line's install"
+    else
+        fail "$what: game differs from the command line's install: $(head -n 5 "$WORK/diff.log")"
+    fi
+}
+
+press_and_expect_complete "first press"
+screenshot setup-complete-box
+drive dismiss
+"$BIGPATCH" install --game "$WORK/reference" --pack "$PACK_DIR/files.data" >/dev/null 2>"$WORK/cli.log" ||
+    fail "CLI install: $(cat "$WORK/cli.log")"
+# The window's run is over once its box is gone.
+drive main 10000 >/dev/null || fail "main window gone after the box"
+compare_with_cli "first press"
+
+# The second press applies the pack once more, not the first run's records
+# again as well: the same as a second CLI install.
+press_and_expect_complete "second press"
+drive dismiss
+"$BIGPATCH" install --game "$WORK/reference" --pack "$PACK_DIR/files.data" >/dev/null 2>"$WORK/cli.log" ||
+    fail "second CLI install: $(cat "$WORK/cli.log")"
+drive main 10000 >/dev/null || true
+compare_with_cli "second press"
+
+# Esc closes the window and the program ends.
+drive esc
+drive gone 20000 || fail "Esc did not close the window"
+rc=$(wait_setup)
+expect_eq "setup.exe exit status" "$rc" 0
+
+finish

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The main job on the bundled demo: build the command-line tool, make a demo
+# game and pack, install the pack into the game, and check the game's index.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup-deps.sh --native
+cmake -S . -B build -G Ninja -DBIGPATCH_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target bigpatch
+bigpatch=$PWD/build/cli/bigpatch
+
+demo=${1:-$PWD/out/demo}
+rm -rf "$demo"
+"$bigpatch" demo "$demo"
+echo "== the pack's install script"
+"$bigpatch" big list "$demo/pack/files.data"
+echo "== install"
+(cd "$demo/pack" && "$bigpatch" install --game "$demo/game")
+echo "== check the game's index against its archives"
+"$bigpatch" fat verify --game "$demo/game"
