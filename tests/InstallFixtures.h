@@ -119,7 +119,7 @@ public:
     {
         os::SetFaultInjector([this](os::FileOp op, const std::string& path) {
             if (op == os::FileOp::Rename)
-                events.push_back("replace " + std::filesystem::path(path).filename().string());
+                events.push_back("replace " + path.substr(path.find_last_of("\\/") + 1));
         });
     }
     ~RecordingUi() override { os::SetFaultInjector(nullptr); }

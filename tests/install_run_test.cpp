@@ -145,7 +145,8 @@ TEST_F(InstallRunTest, TargetsDifferingInCaseAreDifferentGroups)
     EXPECT_EQ(Run(), InstallOutcome::Complete);
     // Written back after the first record and read again for the second.
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"1.txt", B("1")}, {"2.txt", B("2")}}));
-    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace a.big"), 2);
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace A.big"), 1);
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace a.big"), 1);
 }
 
 TEST_F(InstallRunTest, AddKeepsAnExistingEntryOfTheSameName)
