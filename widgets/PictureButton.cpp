@@ -41,6 +41,15 @@ void DrawPolyline3(HDC dc, int color, POINT a, POINT b, POINT c) {
     ::DeleteObject(pen);
 }
 
+// The value rounded to a double. The x87 unit of a 32-bit build keeps
+// intermediate results in 80 bits, where 0.587 * 255 + 0.114 * 255 +
+// 0.299 * 255 falls just short of 255; rounding every step as a double does
+// gives the colours that double arithmetic defines.
+double AsDouble(double value) {
+    volatile double stored = value;
+    return stored;
+}
+
 bool ReadBitmapSize(HBITMAP bitmap, LONG* widthOut, LONG* heightOut) {
     BITMAP description;
     if (!bitmap || ::GetObjectType(bitmap) != OBJ_BITMAP ||
@@ -300,7 +309,9 @@ HBITMAP CPictureButton::MakePictureMask(HBITMAP picture, LONG width, LONG height
 HBITMAP CPictureButton::MakeGreyPicture(HBITMAP picture, LONG width, LONG height,
                                         COLORREF transparent) {
     return MakeMappedCopy(picture, width, height, transparent, [](COLORREF pixel) {
-        double luma = 0.587 * GetGValue(pixel) + 0.114 * GetBValue(pixel) + 0.299 * GetRValue(pixel);
+        double luma = AsDouble(AsDouble(AsDouble(0.587 * GetGValue(pixel)) +
+                                        AsDouble(0.114 * GetBValue(pixel))) +
+                               AsDouble(0.299 * GetRValue(pixel)));
         BYTE grey = static_cast<BYTE>(static_cast<unsigned>(luma) & 0xFF);
         return RGB(grey, grey, grey);
     });
@@ -314,7 +325,7 @@ HBITMAP CPictureButton::MakeDarkPicture(HBITMAP picture, LONG width, LONG height
 
 COLORREF CPictureButton::DimColor(COLORREF color, double factor) {
     if (!(factor > 0.0 && factor <= 1.0)) return color;
-    auto dim = [factor](BYTE c) { return static_cast<BYTE>(c - c * factor); };
+    auto dim = [factor](BYTE c) { return static_cast<BYTE>(AsDouble(c - AsDouble(c * factor))); };
     return RGB(dim(GetRValue(color)), dim(GetGValue(color)), dim(GetBValue(color)));
 }
 
