@@ -8,23 +8,36 @@
 #include "archive/BigArchive.h"
 #include "archive/BigDirectory.h"
 #include "cli/Cli.h"
+#include "os/CodePage.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
 
 namespace cli {
 namespace {
 
+// JSON is UTF-8 on every host, while ToHost gives the console's encoding
+// (the ANSI code page itself on Windows).
+std::string JsonText(const std::string& ansi)
+{
+    try {
+        return os::AnsiToUtf8(ansi);
+    } catch (const std::exception&) {
+        return ansi;  // shown with replacement characters
+    }
+}
+
 int List(const std::string& archivePath, bool json)
 {
-    const BigDirectory directory = ReadBigDirectory(FromHost(archivePath));
+    const std::string path = FromHost(archivePath);
+    const BigDirectory directory = ReadBigDirectory(path);
     if (json) {
         nlohmann::json entries = nlohmann::json::array();
         for (size_t i = 0; i < directory.entries.size(); ++i) {
             const BigDirectoryEntry& e = directory.entries[i];
             entries.push_back({{"index", i}, {"offset", e.offset}, {"size", e.size},
-                               {"name", ToHost(e.name)}});
+                               {"name", JsonText(e.name)}});
         }
-        nlohmann::json out = {{"archive", archivePath},
+        nlohmann::json out = {{"archive", JsonText(path)},
                               {"headerLength", directory.headerLength},
                               {"entries", entries}};
         std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
@@ -54,8 +67,10 @@ std::string UnsafeReason(const std::string& name)
         if (end == std::string::npos)
             end = name.size();
         const std::string part = name.substr(start, end - start);
-        if (part == "..")
-            return "the name leaves the folder (\"..\")";
+        // Windows drops trailing dots and blanks of a path component, so
+        // ".. " and "..." lead out of the folder there just as ".." does.
+        if (part.size() > 1 && part.find_first_not_of(". ") == std::string::npos)
+            return "the name leaves the folder (\"" + part + "\")";
         if (part.empty() && end != name.size() && start != 0)
             return "the name holds an empty folder";
         start = end + 1;
