@@ -1,8 +1,11 @@
+#include <string>
+#include <string_view>
+
 #include <windows.h>
+// Last: these C runtime headers define short macros (_M1, _M2, ...) that
+// would collide with names inside the C++ library's headers.
 #include <mbctype.h>
 #include <mbstring.h>
-
-#include <string>
 
 #include "os/CodePage.h"
 #include "os/NameCompare.h"
