@@ -4,6 +4,9 @@
 //   button_test.exe --show     shows a button with the installer's settings
 //                              for screenshots, prints its screen rectangle
 //                              ("button L T R B") and runs until closed
+//   button_test.exe --locate CAPTION
+//                              prints the screen rectangle of control 1000 of
+//                              another program's window with that caption
 //
 // Each test builds its own parent dialog from a template in memory and its
 // pictures in code (one from this program's resources).
@@ -923,12 +926,23 @@ int Show() {
     return 0;
 }
 
+int Locate(const char* caption) {
+    HWND window = ::FindWindowA(nullptr, caption);
+    HWND button = window ? ::GetDlgItem(window, kButtonId) : nullptr;
+    if (!button) return 1;
+    RECT r;
+    ::GetWindowRect(button, &r);
+    std::printf("button %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
     if (argc > 1 && std::strcmp(argv[1], "--show") == 0) return Show();
+    if (argc > 2 && std::strcmp(argv[1], "--locate") == 0) return Locate(argv[2]);
 
     struct Test {
         const char* name;
