@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 objdump=i686-w64-mingw32-objdump
 dump=$($objdump -p "$SETUP_EXE")
-echo "$dump" | grep -q '^architecture: i386' || echo "$dump" | grep -qi 'file format pei-i386' ||
+# (grep reads here-strings: an early exit of grep -q must not fail a pipe.)
+grep -qi 'file format pei-i386' <<<"$dump" &&  grep -q 'PE32)' <<<"$dump" ||
     fail "not a 32-bit x86 program"
 # What every Windows since XP ships in its system folder.
 system_dlls=" kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll shlwapi.dll comctl32.dll msvcrt.dll "
@@ -28,12 +29,12 @@ for dll in $imports; do
     esac
 done
 # Subsystem 2 is the Windows GUI.
-echo "$dump" | grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' || fail "not a GUI program"
+grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$dump" || fail "not a GUI program"
 
 strings_found=$(strings -a "$SETUP_EXE")
 for s in 'name="Microsoft.Windows.sarvent"' 'name="Microsoft.Windows.Common-Controls"' \
          'publicKeyToken="6595b64144ccf1df"' 'processorArchitecture="X86"'; do
-    echo "$strings_found" | grep -qF "$s" && echo "ok: manifest has $s" || fail "manifest lacks $s"
+    grep -qF "$s" <<<"$strings_found" && echo "ok: manifest has $s" || fail "manifest lacks $s"
 done
 
 python3 "$SRC/tests/wine/app/check_art.py" "$WIN_BUILD/res/art" || fail "pictures"

@@ -23,6 +23,14 @@ cp -r "$WORK/demo/game" "$GAME"
 cp -r "$WORK/demo/game" "$WORK/reference"
 set_game_folder 'C:\Games\FIFA 2005'
 
+# The window's initialisation from inside (icons, game folder with the
+# backslash the lookup adds, button, sizes, records).
+if wine "$WIN_BUILD/tests/win32/app/installer_window_test.exe" 'C:\Games\FIFA 2005\' 2>/dev/null | tr -d '\r'; then
+    pass "main window initialisation in-process"
+else
+    fail "main window initialisation in-process"
+fi
+
 start_setup "$PACK_DIR"
 drive main 60000 || fail "no main window"
 outer=$(field outer); client=$(field client); work=$(field work); button=$(field button)
@@ -36,7 +44,6 @@ if [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ]; then pass "centred at $ox,$oy"; e
 expect_eq "button owner-drawn" "$(field button_ownerdraw)" 1
 expect_eq "focus on the button" "$(field focus_is_button)" 1
 expect_eq "window without owner" "$(field owner)" 0
-expect_eq "window and drag icons are one icon" "$(field icons_same)" 1
 
 sleep 1  # let the first paint reach the screen before looking at it
 screenshot main-window

@@ -4,8 +4,7 @@
 // milliseconds) for what it looks for, and exits 1 when it does not come.
 //
 //   setup_driver main MS        the main window: outer rect, client origin and
-//                               size, the screen, the button's rect and style,
-//                               its icons
+//                               size, the screen, the button's rect and style
 //   setup_driver press          posts a click to the Install button
 //   setup_driver progress MS    waits for the progress window; prints its rect
 //   setup_driver box MS         waits for a box owned by the main window;
@@ -34,7 +33,6 @@ constexpr const char* kDialogClass = "#32770";
 constexpr int kInstallButtonId = 1000;
 constexpr int kProgressBarId = 1001;
 constexpr int kBoxTextId = 0xFFFF;
-constexpr int kBoxIconId = 0x14;
 
 std::string ClassOf(HWND hwnd) {
     char name[256] = {};
@@ -118,14 +116,67 @@ HWND RequireMain(int timeoutMs) {
     return main;
 }
 
+BOOL CALLBACK FindIconStep(HWND hwnd, LPARAM param) {
+    if (ClassOf(hwnd) == "Static" && (::GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        ::IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Which of the system's box icons the box shows. Icon handles mean nothing
+// in another process, so the pixels on screen are compared with each
+// system icon drawn here on the same background.
 const char* IconKind(HWND box) {
-    HWND iconControl = ::GetDlgItem(box, kBoxIconId);
+    HWND iconControl = nullptr;
+    ::EnumChildWindows(box, FindIconStep, reinterpret_cast<LPARAM>(&iconControl));
     if (!iconControl) return "none";
-    // The box's icon is one of the system's shared icons.
-    HICON shown = reinterpret_cast<HICON>(::SendMessageA(iconControl, STM_GETICON, 0, 0));
-    if (shown == ::LoadIconA(nullptr, IDI_INFORMATION)) return "information";
-    if (shown == ::LoadIconA(nullptr, IDI_HAND)) return "stop";
-    return shown ? "other" : "none";
+    RECT r;
+    ::GetWindowRect(iconControl, &r);
+    // Wine keeps the icon control of a box without icon, empty.
+    if (r.right <= r.left || r.bottom <= r.top || !::SendMessageA(iconControl, STM_GETICON, 0, 0)) return "none";
+    int w = ::GetSystemMetrics(SM_CXICON), h = ::GetSystemMetrics(SM_CYICON);
+    HDC screen = ::GetDC(nullptr);
+    HDC shownDc = ::CreateCompatibleDC(screen);
+    HBITMAP shown = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ shownOld = ::SelectObject(shownDc, shown);
+    ::BitBlt(shownDc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    COLORREF background = ::GetPixel(shownDc, 0, 0);
+
+    struct Kind { const char* name; LPCSTR id; };
+    const Kind kinds[] = {{"information", IDI_INFORMATION}, {"stop", IDI_HAND},
+                          {"exclamation", IDI_EXCLAMATION}, {"question", IDI_QUESTION}};
+    bool blank = true;
+    for (int y = 0; y < h && blank; ++y)
+        for (int x = 0; x < w && blank; ++x) blank = ::GetPixel(shownDc, x, y) == background;
+    const char* best = blank ? "none" : "other";
+    int bestSame = w * h * 9 / 10;  // at least 90% of the pixels
+    HDC refDc = ::CreateCompatibleDC(screen);
+    HBITMAP ref = ::CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ refOld = ::SelectObject(refDc, ref);
+    for (const Kind& kind : kinds) {
+        RECT all{0, 0, w, h};
+        HBRUSH brush = ::CreateSolidBrush(background);
+        ::FillRect(refDc, &all, brush);
+        ::DeleteObject(brush);
+        ::DrawIconEx(refDc, 0, 0, ::LoadIconA(nullptr, kind.id), w, h, 0, nullptr, DI_NORMAL);
+        int same = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) same += ::GetPixel(refDc, x, y) == ::GetPixel(shownDc, x, y);
+        if (same > bestSame) {
+            bestSame = same;
+            best = kind.name;
+        }
+    }
+    ::SelectObject(refDc, refOld);
+    ::DeleteObject(ref);
+    ::DeleteDC(refDc);
+    ::SelectObject(shownDc, shownOld);
+    ::DeleteObject(shown);
+    ::DeleteDC(shownDc);
+    ::ReleaseDC(nullptr, screen);
+    return best;
 }
 
 int CommandMain(int timeoutMs) {
@@ -159,13 +210,6 @@ int CommandMain(int timeoutMs) {
     gui.cbSize = sizeof gui;
     DWORD thread = ::GetWindowThreadProcessId(main, nullptr);
     std::printf("focus_is_button=%d\n", ::GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == button ? 1 : 0);
-    // The window's icons and the icon shown while a minimised window is
-    // dragged: one and the same icon.
-    DWORD_PTR big = 0, small = 0, drag = 0;
-    ::SendMessageTimeoutA(main, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &big);
-    ::SendMessageTimeoutA(main, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, 2000, &small);
-    ::SendMessageTimeoutA(main, WM_QUERYDRAGICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &drag);
-    std::printf("icons_same=%d\n", big && big == small && big == drag ? 1 : 0);
     return 0;
 }
 
