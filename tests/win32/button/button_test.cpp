@@ -572,6 +572,46 @@ void TestPaintFlatEdges() {
     button.m_hover = false;
 }
 
+void TestPaintRaisedEdges() {
+    auto dialog = OpenDialog();
+    TestButton& button = dialog->button;
+    ::SetWindowTextA(button.m_hWnd, "");
+    button.m_flat = false;
+    button.SetStateColor(0, RGB(0, 0, 200), false);
+    button.SetStateColor(2, RGB(0, 200, 0), false);
+    button.SetStateColor(4, RGB(200, 0, 0), false);
+    const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF light = ::GetSysColor(COLOR_3DLIGHT);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF darkShadow = ::GetSysColor(COLOR_3DDKSHADOW);
+    const int w = 88, h = 28;
+    // The four lines inside a w by h rectangle at its origin, later lines over earlier ones.
+    auto raised = [&](int x, int y, int width, int height, COLORREF fill) {
+        if (x == width - 1 || y == height - 1) return darkShadow;
+        if (x == 0 || y == 0) return highlight;
+        if (x == width - 2 || y == height - 2) return shadow;
+        if (x == 1 || y == 1) return light;
+        return fill;
+    };
+
+    g_test = "3-D edge at rest";
+    auto rest = Paint(button, 0, w, h);
+    CHECK_PIXELS(rest->dc(), w, h, [&](int x, int y) { return raised(x, y, w, h, RGB(0, 200, 0)); });
+
+    g_test = "3-D edge, focused: a black frame around it";
+    auto focused = Paint(button, ODS_FOCUS, w, h);
+    CHECK_PIXELS(focused->dc(), w, h, [&](int x, int y) {
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return kBlack;
+        return raised(x - 1, y - 1, w - 2, h - 2, RGB(200, 0, 0));
+    });
+
+    g_test = "3-D edge, pressed: a shadow frame";
+    auto pressed = Paint(button, ODS_SELECTED, w, h);
+    CHECK_PIXELS(pressed->dc(), w, h, [&](int x, int y) {
+        return x == 0 || y == 0 || x == w - 1 || y == h - 1 ? shadow : RGB(0, 0, 200);
+    });
+}
+
 // --- Placing the image -------------------------------------------------------
 
 void TestPlaceImage() {
@@ -959,6 +999,7 @@ int main(int argc, char** argv) {
         {"paint with the installer's settings", TestPaintInstallerSettings},
         {"paint through transparent pixels", TestPaintTransparentPixels},
         {"paint flat edges", TestPaintFlatEdges},
+        {"paint 3-D edges", TestPaintRaisedEdges},
         {"place image", TestPlaceImage},
         {"hover repaints", TestHoverRepaints},
         {"drag onto starts no hover", TestDragOntoStartsNoHover},
