@@ -1,0 +1,360 @@
+// bigpatch pack init | build | show | check: making packs from a manifest.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "archive/BigArchive.h"
+#include "cli/Cli.h"
+#include "gameindex/RefPack.h"
+#include "install/PackBuilder.h"
+#include "install/PackCheck.h"
+#include "install/PackManifest.h"
+#include "os/File.h"
+
+namespace cli {
+namespace {
+
+// What `pack init` writes: a manifest that explains itself and works as it
+// stands, with the sources it names.
+const char kExampleManifest[] =
+    "# A bigpatch pack manifest. Each record line becomes one step of the install,\n"
+    "# carried out in the order of the lines.\n"
+    "#\n"
+    "#   bigpatch pack build manifest.txt -o files.data        make the pack\n"
+    "#   bigpatch pack show files.data                         see what is in it\n"
+    "#   bigpatch pack check files.data --game GAME_FOLDER     try it against a game\n"
+    "#   bigpatch install --game GAME_FOLDER --pack files.data install it\n"
+    "#\n"
+    "# A record line:  KIND  NAME  TARGET  SOURCE  [compress | raw]\n"
+    "#\n"
+    "#   copy      a loose file: written to the game folder + TARGET + NAME. TARGET is a\n"
+    "#             folder ending in a backslash (docs\\), or \"\" for the game folder itself.\n"
+    "#   add       a new entry NAME in the game archive TARGET (e.g. data\\zdata_02.big).\n"
+    "#   replace   new bytes for the entry NAME of the game archive TARGET. The names an\n"
+    "#             archive holds: bigpatch big list GAME_FOLDER/data/zdata_02.big\n"
+    "#\n"
+    "#   NAME and TARGET are written as the game writes them, with backslashes.\n"
+    "#   SOURCE is the file with the bytes, relative to this manifest's folder.\n"
+    "#   A field with blanks goes in double quotes; \"\" is an empty field.\n"
+    "#   compress  RefPack-compresses that entry, as the game stores most of its own\n"
+    "#             (add and replace only; a loose file is written exactly as it is).\n"
+    "#   raw       keeps one entry uncompressed when the line \"compress all\" is there.\n"
+    "#   # starts a comment.\n"
+    "\n"
+    "# compress all\n"
+    "\n"
+    "copy     mypack_readme.txt       \"\"                  files/mypack_readme.txt\n"
+    "copy     mypack_notes.txt        docs\\               files/mypack_notes.txt\n"
+    "add      data\\ini\\mypack.ini     data\\zdata_02.big   files/mypack.ini          compress\n"
+    "\n"
+    "# A replace names an entry the archive already holds, e.g.:\n"
+    "# replace  data\\ini\\goal_00012.ini  data\\zdata_02.big  files/goal_00012.ini  compress\n";
+
+const char kExampleReadme[] =
+    "My pack\n"
+    "=======\n"
+    "\n"
+    "Copied into the game folder by the pack's first record.\n";
+
+const char kExampleNotes[] =
+    "Notes of my pack, copied into the game's docs folder.\n";
+
+const char kExampleIni[] =
+    "; An entry this pack adds to data\\zdata_02.big, stored RefPack-compressed.\n"
+    "[mypack]\n"
+    "version = 1\n"
+    "author = me\n"
+    "\n"
+    "[mypack.colours]\n"
+    "home_shirt = 255 255 255\n"
+    "home_shorts = 255 255 255\n"
+    "home_socks = 255 255 255\n"
+    "away_shirt = 0 0 128\n"
+    "away_shorts = 0 0 128\n"
+    "away_socks = 0 0 128\n"
+    "third_shirt = 200 0 0\n"
+    "third_shorts = 200 0 0\n"
+    "third_socks = 200 0 0\n";
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '\\' || folder.back() == '/')
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool IsAbsolute(const std::string& path)
+{
+    return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
+}
+
+int Init(const std::string& folderOption)
+{
+    const std::string folder = FromHost(folderOption);
+    const std::string manifest = JoinPath(folder, "manifest.txt");
+    if (os::FileExists(manifest)) {
+        Error(ToHost(manifest) + " already exists; pack init starts a new pack in a folder without one");
+        return kExitFailed;
+    }
+    const std::string files = JoinPath(folder, "files");
+    os::CreateFolders(files);
+    const auto write = [](const std::string& path, const char* text) {
+        if (!os::FileExists(path))
+            os::WriteWholeFile(text, std::char_traits<char>::length(text), path);
+    };
+    write(JoinPath(files, "mypack_readme.txt"), kExampleReadme);
+    write(JoinPath(files, "mypack_notes.txt"), kExampleNotes);
+    write(JoinPath(files, "mypack.ini"), kExampleIni);
+    // The manifest last: a folder holding it is a complete example.
+    write(manifest, kExampleManifest);
+    const std::string shown = folderOption.back() == '/' ? folderOption : folderOption + "/";
+    std::printf("%smanifest.txt\n%sfiles/\n", shown.c_str(), shown.c_str());
+    return kExitOk;
+}
+
+// The game folder of a --game option, or empty after saying why it will not do.
+std::string GameOrError(const std::string& option)
+{
+    const std::string game = GameFolderFrom(option);
+    if (!os::FolderExists(game)) {
+        Error(option + ": no such game folder");
+        return {};
+    }
+    return game;
+}
+
+// Prints issues, errors first; true when none is an error.
+bool Report(const std::string& prefix, const std::vector<PackIssue>& issues)
+{
+    bool ok = true;
+    for (const PackIssue& issue : issues)
+        if (issue.error) {
+            Error(prefix + DescribeIssue(issue));
+            ok = false;
+        }
+    for (const PackIssue& issue : issues)
+        if (!issue.error)
+            Warn(prefix + DescribeIssue(issue));
+    return ok;
+}
+
+std::vector<PackIssue> IssuesOf(const std::vector<PackDiagnostic>& diagnostics)
+{
+    std::vector<PackDiagnostic> sorted = diagnostics;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const PackDiagnostic& a, const PackDiagnostic& b) { return a.line < b.line; });
+    std::vector<PackIssue> issues;
+    for (const PackDiagnostic& d : sorted)
+        issues.push_back({d.line > 0 ? "line " + std::to_string(d.line) : "", d.error, d.text});
+    return issues;
+}
+
+int Build(const std::string& manifestOption, const std::string& outOption, const std::string& gameOption,
+          const std::string& level)
+{
+    const std::string manifestPath = FromHost(manifestOption);
+    const std::vector<uint8_t> text = os::ReadWholeFile(manifestPath);
+    PackManifest manifest =
+        ParsePackManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    const std::string folder = FolderOf(manifestPath);
+    const std::vector<PackEntrySource> entries = GatherPackEntries(manifest, [&](const std::string& source) {
+        return os::ReadWholeFile(IsAbsolute(source) ? source : JoinPath(folder, source));
+    });
+    const std::string prefix = manifestOption + ", ";
+    if (manifest.HasErrors()) {
+        Report(prefix, IssuesOf(manifest.diagnostics));
+        Error("no pack written");
+        return kExitFailed;
+    }
+
+    std::string game;
+    if (!gameOption.empty()) {
+        game = GameOrError(gameOption);
+        if (game.empty())
+            return kExitFailed;
+    }
+
+    std::vector<PackDiagnostic> notes = manifest.diagnostics;
+    BigArchive pack = AssemblePack(FromHost(outOption), manifest, entries,
+                                   level == "best" ? RefPackLevel::Best : RefPackLevel::Fast, notes);
+    std::vector<PackIssue> issues = IssuesOf(notes);
+    const std::vector<ScriptStep> steps = StepsOfManifest(manifest);
+    for (PackIssue& issue : CheckRecordOrder(steps))
+        issues.push_back(std::move(issue));
+    if (!game.empty())
+        for (PackIssue& issue : CheckAgainstGame(steps, game))
+            issues.push_back(std::move(issue));
+    Report(prefix, issues);
+
+    if (!pack.Write()) {
+        Error(ToHost(pack.LastError()));
+        return kExitFailed;
+    }
+    size_t compressed = 0;
+    uint64_t bytes = 0;
+    for (int32_t i = 0; i < pack.EntryCount(); ++i) {
+        const BigEntry& e = pack.GetEntry(i);
+        compressed += i > 0 && LooksLikeRefPack(e.data.data(), e.data.size()) ? 1 : 0;
+        bytes += e.size;
+    }
+    std::printf("%s: %zu records, %zu entries beside install.exec (%zu compressed), %llu bytes of data\n",
+                outOption.c_str(), manifest.records.size(), entries.size(), compressed,
+                static_cast<unsigned long long>(bytes));
+    return kExitOk;
+}
+
+const char* KindOf(const InstallRecord& record)
+{
+    if (record.intoArchive == 0)
+        return "copy";
+    return record.operation == 0 ? "add" : record.operation == 1 ? "replace" : "none";
+}
+
+int Show(const std::string& packOption, bool json)
+{
+    const BigArchive pack = BigArchive::Open(FromHost(packOption));
+    const int32_t scriptIndex = pack.FindEntry("install.exec");
+    InstallRecordList records;
+    if (scriptIndex >= 0)
+        LoadInstallScript(pack.GetEntry(scriptIndex).data.data(), pack.GetEntry(scriptIndex).data.size(), records);
+    std::vector<bool> used(pack.EntryCount(), false);
+    if (scriptIndex >= 0)
+        used[scriptIndex] = true;
+
+    const auto compressed = [](const BigEntry& e) { return LooksLikeRefPack(e.data.data(), e.data.size()); };
+    const auto replace = nlohmann::json::error_handler_t::replace;
+
+    nlohmann::json jsonRecords = nlohmann::json::array();
+    if (!json) {
+        if (scriptIndex < 0)
+            std::printf("%s: no install.exec\n", packOption.c_str());
+        else
+            std::printf("%s: %zu records in install.exec (%u bytes)\n", packOption.c_str(), records.size(),
+                        pack.GetEntry(scriptIndex).size);
+        if (!records.empty())
+            std::printf("%4s  %-7s  %10s  %-10s  %-30s  %s\n", "#", "kind", "size", "compressed", "name", "target");
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        const InstallRecord& r = *records[i];
+        const int32_t index = pack.FindEntry(RecordName(r));
+        if (index >= 0)
+            used[index] = true;
+        if (json) {
+            nlohmann::json record = {{"index", i + 1},
+                                     {"kind", KindOf(r)},
+                                     {"intoArchive", r.intoArchive},
+                                     {"operation", r.operation},
+                                     {"name", ToHost(RecordName(r))},
+                                     {"target", ToHost(RecordTarget(r))}};
+            if (index >= 0)
+                record["entry"] = {{"index", index},
+                                   {"size", pack.GetEntry(index).size},
+                                   {"compressed", compressed(pack.GetEntry(index))}};
+            else
+                record["entry"] = nullptr;
+            jsonRecords.push_back(record);
+        } else {
+            const std::string target = RecordTarget(r).empty() ? "\"\"" : ToHost(RecordTarget(r));
+            if (index >= 0)
+                std::printf("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, KindOf(r), pack.GetEntry(index).size,
+                            compressed(pack.GetEntry(index)) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
+                            target.c_str());
+            else
+                std::printf("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, KindOf(r), "missing", "-",
+                            ToHost(RecordName(r)).c_str(), target.c_str());
+        }
+    }
+
+    nlohmann::json others = nlohmann::json::array();
+    bool headed = false;
+    for (int32_t i = 0; i < pack.EntryCount(); ++i) {
+        if (used[i])
+            continue;
+        const BigEntry& e = pack.GetEntry(i);
+        if (json) {
+            others.push_back({{"index", i}, {"name", ToHost(e.name)}, {"size", e.size}, {"compressed", compressed(e)}});
+            continue;
+        }
+        if (!headed)
+            std::printf("entries no record names:\n%6s  %10s  %-10s  %s\n", "index", "size", "compressed", "name");
+        headed = true;
+        std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(e) ? "yes" : "no", ToHost(e.name).c_str());
+    }
+    if (json) {
+        nlohmann::json out = {{"pack", packOption},
+                              {"script", scriptIndex >= 0 ? nlohmann::json{{"index", scriptIndex},
+                                                                          {"size", pack.GetEntry(scriptIndex).size}}
+                                                          : nlohmann::json(nullptr)},
+                              {"records", jsonRecords},
+                              {"otherEntries", others}};
+        std::printf("%s\n", out.dump(2, ' ', false, replace).c_str());
+    }
+    return kExitOk;
+}
+
+int Check(const std::string& packOption, const std::string& gameOption)
+{
+    const BigArchive pack = BigArchive::Open(FromHost(packOption));
+    InstallRecordList records;
+    std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
+    const std::vector<ScriptStep> steps = StepsOfRecords(records);
+    for (PackIssue& issue : CheckRecordOrder(steps))
+        issues.push_back(std::move(issue));
+    if (!gameOption.empty()) {
+        const std::string game = GameOrError(gameOption);
+        if (game.empty())
+            return kExitFailed;
+        for (PackIssue& issue : CheckAgainstGame(steps, game))
+            issues.push_back(std::move(issue));
+    }
+    const bool ok = Report(packOption + ", ", issues);
+    const size_t warnings = std::count_if(issues.begin(), issues.end(), [](const PackIssue& i) { return !i.error; });
+    std::printf("%s: %zu records, %s, %zu warning%s\n", packOption.c_str(), records.size(),
+                ok ? "no errors" : "ERRORS", warnings, warnings == 1 ? "" : "s");
+    return ok ? kExitOk : kExitFailed;
+}
+
+const Registration registration(30, [](CLI::App& app) {
+    CLI::App* pack = app.add_subcommand("pack", "Make packs (files.data) from a manifest, look into them, check them");
+    pack->require_subcommand(1);
+
+    CLI::App* init = pack->add_subcommand("init", "Start a pack: DIR/manifest.txt, a commented example, and its files");
+    static std::string initFolder;
+    init->add_option("DIR", initFolder, "the pack's folder (created if missing)")->required();
+    SetAction(init, [] { return Init(initFolder); });
+
+    CLI::App* build = pack->add_subcommand("build", "Make a pack from a manifest; nothing is written when it has errors");
+    static std::string buildManifest, buildOut = "files.data", buildGame, buildLevel = "fast";
+    build->add_option("MANIFEST", buildManifest, "the manifest")->required();
+    build->add_option("-o", buildOut, "the pack to write (default: files.data in the current folder)");
+    build->add_option("--game", buildGame, "also check the records against this game folder");
+    build->add_option("--level", buildLevel, "RefPack effort: fast (default) or best (smallest, slower)")
+        ->check(CLI::IsMember({"fast", "best"}));
+    SetAction(build, [] { return Build(buildManifest, buildOut, buildGame, buildLevel); });
+
+    CLI::App* show = pack->add_subcommand("show", "The pack's records decoded, then its entries no record names");
+    static std::string showPack;
+    static bool showJson = false;
+    show->add_option("PACK", showPack, "the pack, e.g. files.data")->required();
+    show->add_flag("--json", showJson, "print JSON");
+    SetAction(show, [] { return Show(showPack, showJson); });
+
+    CLI::App* check = pack->add_subcommand(
+        "check", "Check a pack's own consistency, and with --game what its install would do there (exit 0/1)");
+    static std::string checkPack, checkGame;
+    check->add_option("PACK", checkPack, "the pack, e.g. files.data")->required();
+    check->add_option("--game", checkGame, "also check the records against this game folder");
+    SetAction(check, [] { return Check(checkPack, checkGame); });
+});
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,60 @@
+#include "install/PackBuilder.h"
+
+#include <cstring>
+
+#include "install/InstallScript.h"
+
+std::vector<uint8_t> MakeInstallScript(const std::vector<ManifestRecord>& records)
+{
+    std::vector<uint8_t> script;
+    script.reserve(records.size() * kInstallRecordSize);
+    for (const ManifestRecord& r : records) {
+        InstallRecord record;
+        std::memset(&record, 0, sizeof record);
+        // The manifest's checks keep both texts within 199 bytes.
+        SetRecordText(record.name, r.name);
+        SetRecordText(record.target, r.target);
+        record.intoArchive = r.kind == PackRecordKind::Copy ? 0 : 1;
+        record.operation = r.kind == PackRecordKind::Replace ? 1 : 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+        script.insert(script.end(), bytes, bytes + sizeof record);
+    }
+    return script;
+}
+
+namespace {
+
+BigEntry MakeEntry(const std::string& name, std::vector<uint8_t> data)
+{
+    BigEntry entry;
+    entry.name = name;
+    entry.size = static_cast<uint32_t>(data.size());
+    entry.data = std::move(data);
+    return entry;
+}
+
+}  // namespace
+
+BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
+                        const std::vector<PackEntrySource>& entries, RefPackLevel level,
+                        std::vector<PackDiagnostic>& diagnostics)
+{
+    BigArchive pack(path);
+    pack.AddEntry(MakeEntry("install.exec", MakeInstallScript(manifest.records)));
+    for (const PackEntrySource& source : entries) {
+        std::vector<uint8_t> data = source.bytes;
+        if (source.compress && !LooksLikeRefPack(data.data(), data.size())) {
+            if (data.size() > kRefPackMaxSize) {
+                diagnostics.push_back({source.firstLine, false,
+                                       "\"" + source.name + "\" is over 16 MB, more than RefPack can declare; "
+                                       "it is stored uncompressed"});
+            } else {
+                std::vector<uint8_t> packed = RefPackCompress(data, RefPackHeaderForm::Short, level);
+                if (packed.size() < data.size())
+                    data = std::move(packed);
+            }
+        }
+        pack.AddEntry(MakeEntry(source.name, std::move(data)));
+    }
+    return pack;
+}
