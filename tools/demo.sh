@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-deps.sh --native
-cmake -S . -B build -G Ninja -DBIGPATCH_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target bigpatch
-bigpatch=$PWD/build/cli/bigpatch
+cmake -S . -B build-demo -G Ninja -DBIGPATCH_TESTS=OFF >/dev/null
+cmake --build build-demo -j"$(nproc)" --target bigpatch
+bigpatch=$PWD/build-demo/cli/bigpatch
 
 demo=${1:-$PWD/out/demo}
 rm -rf "$demo"
