@@ -1,0 +1,36 @@
+// BigArchive::Open on any bytes: a file is either refused with a FileError
+// or read whole, every entry holding exactly its listed bytes of the file.
+#include <cstring>
+
+#include "FuzzSupport.h"
+#include "archive/BigArchive.h"
+#include "os/FileError.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzz::WriteScratchFile("archive.big", data, size);
+    BigDirectory directory;
+    bool directoryRead = false;
+    try {
+        directory = ReadBigDirectory(path);
+        directoryRead = true;
+    } catch (const FileError&) {
+    }
+    try {
+        const BigArchive archive = BigArchive::Open(path);
+        // Open refuses exactly what the directory check refuses.
+        FUZZ_CHECK(directoryRead);
+        FUZZ_CHECK(static_cast<size_t>(archive.EntryCount()) == directory.entries.size());
+        for (int32_t i = 0; i < archive.EntryCount(); ++i) {
+            const BigEntry& entry = archive.GetEntry(i);
+            FUZZ_CHECK(entry.name == directory.entries[i].name);
+            FUZZ_CHECK(entry.data.size() == entry.size);
+            FUZZ_CHECK(entry.offset >= 0 && uint64_t(entry.offset) + entry.size <= size);
+            FUZZ_CHECK(entry.size == 0 || std::memcmp(entry.data.data(), data + entry.offset, entry.size) == 0);
+            FUZZ_CHECK(archive.FindEntry(entry.name) >= 0 && archive.FindEntry(entry.name) <= i);
+        }
+    } catch (const FileError&) {
+        FUZZ_CHECK(!directoryRead);
+    }
+    return 0;
+}

@@ -1,0 +1,213 @@
+// Writes the seed corpus of every fuzz target, the same bytes on every run:
+//   make_fuzz_corpus <corpus folder>
+// Each seed is a small well-formed input of its target, so fuzzing starts
+// from the readers' good paths instead of having to find the magic first.
+// Findings are kept beside the seeds under their own names and never
+// rewritten by this program.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/BigArchive.h"
+#include "gameindex/FileIndex.h"
+#include "gameindex/RefPack.h"
+#include "install/InstallScript.h"
+#include "os/File.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path g_corpus;
+fs::path g_work;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    const fs::path folder = g_corpus / target;
+    fs::create_directories(folder);
+    std::ofstream out(folder / ("seed-" + name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& entries)
+{
+    const std::string path = (g_work / "seed.big").string();
+    BigArchive archive(path);
+    for (const auto& [name, bytes] : entries) {
+        BigEntry entry;
+        entry.name = name;
+        entry.size = static_cast<uint32_t>(bytes.size());
+        entry.data = bytes;
+        archive.AddEntry(std::move(entry));
+    }
+    if (!archive.Write())
+        throw std::runtime_error(archive.LastError());
+    return os::ReadWholeFile(path);
+}
+
+struct Rec {
+    std::string name, target;
+    uint8_t intoArchive, operation;
+};
+
+Bytes Script(const std::vector<Rec>& recs)
+{
+    Bytes bytes;
+    for (const Rec& r : recs) {
+        InstallRecord record;
+        std::memset(&record, 0, sizeof record);
+        SetRecordText(record.name, r.name);
+        SetRecordText(record.target, r.target);
+        record.intoArchive = r.intoArchive;
+        record.operation = r.operation;
+        const auto* p = reinterpret_cast<const uint8_t*>(&record);
+        bytes.insert(bytes.end(), p, p + sizeof record);
+    }
+    return bytes;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes LE(uint32_t value, int bytes)
+{
+    Bytes out;
+    for (int k = 0; k < bytes; ++k)
+        out.push_back(static_cast<uint8_t>(value >> (8 * k)));
+    return out;
+}
+
+// Text with repeats near and far, so every command form is used.
+Bytes Sample()
+{
+    std::string text = "The ball, the kit, the ball again; ";
+    for (int k = 0; k < 6; ++k)
+        text += "player " + std::to_string(k * 37) + " model kit ball ";
+    text += std::string(300, 'a');
+    text += text.substr(0, 120);
+    return Text(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_corpus <corpus folder>\n");
+        return 2;
+    }
+    g_corpus = argv[1];
+    g_work = fs::temp_directory_path() / "bigpatch-fuzz-seeds";
+    fs::remove_all(g_work);
+    fs::create_directories(g_work);
+
+    const Bytes sample = Sample();
+    const Bytes packed = RefPackCompress(sample);
+    const Bytes packedLong = RefPackCompress(sample, RefPackHeaderForm::Long, RefPackLevel::Best);
+    const Bytes twoEntries = Archive({{"kit.fsh", Text("kit bytes")}, {"player____model60__a.fsh", packed}});
+
+    // BigArchive::Open: raw archive bytes.
+    Seed("big_archive", "empty", Archive({}));
+    Seed("big_archive", "two-entries", twoEntries);
+    Seed("big_archive", "bad-id", Text("BIGX\0\0\0\0"));
+    Seed("big_archive", "cut-in-directory", Bytes(twoEntries.begin(), twoEntries.begin() + 30));
+
+    // LoadInstallScript: raw script bytes.
+    const Bytes script = Script({{"readme.txt", "sub\\", 0, 0}, {"kit.fsh", "data\\zdata_01.big", 1, 1}});
+    Seed("install_script", "two-records", script);
+    Seed("install_script", "partial-record", Bytes(script.begin(), script.begin() + 500));
+
+    // RefPack decoders: offered count, output size, stream.
+    const auto decodeSeed = [](const Bytes& stream, uint32_t outputSize) {
+        return Concat({LE(static_cast<uint32_t>(stream.size()), 2), LE(outputSize, 3), stream});
+    };
+    Seed("refpack_decompress", "short-header", decodeSeed(packed, static_cast<uint32_t>(sample.size())));
+    Seed("refpack_decompress", "long-header", decodeSeed(packedLong, static_cast<uint32_t>(sample.size())));
+    Seed("refpack_decompress", "small-output", decodeSeed(packed, 40));
+    // One command of each form by hand: a literal run, a short, a medium and
+    // a long copy, and the stop; 16 bytes made of the 64 declared.
+    const Bytes handMade = {0x10, 0xFB, 0x00, 0x00, 0x40,           // header, D = 64
+                            0xE0, 'a', 'b', 'c', 'd',               // 4 literals
+                            0x00, 0x03,                             // short: 3 bytes from 4 back
+                            0x80, 0x00, 0x06,                       // medium: 4 bytes from 7 back
+                            0xC0, 0x00, 0x0A, 0x00,                 // long: 5 bytes from 11 back
+                            0xFC};                                  // stop
+    Seed("refpack_decompress", "each-command", decodeSeed(handMade, 64));
+
+    // Encoder round trip: options, bytes.
+    Seed("refpack_roundtrip", "fast-short", Concat({{0}, sample}));
+    Seed("refpack_roundtrip", "best-long", Concat({{3}, sample}));
+    Seed("refpack_roundtrip", "zeros", Concat({{1}, Bytes(2000, 0)}));
+
+    // Index rebuild: flags, numbers, first length, archives.
+    const Bytes other = Archive({{"ball.fsh", Text("ball")}});
+    Seed("file_index", "one-archive", Concat({{0, 0, 0}, LE(static_cast<uint32_t>(twoEntries.size()), 2), twoEntries}));
+    Seed("file_index", "two-archives",
+         Concat({{1, 0, 4}, LE(static_cast<uint32_t>(twoEntries.size()), 2), twoEntries, other}));
+
+    // Index parser: a real index.
+    fs::create_directories(g_work / "data");
+    {
+        std::ofstream out(g_work / "data" / "zdata_01.big", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(twoEntries.data()), static_cast<std::streamsize>(twoEntries.size()));
+    }
+    Seed("file_index_parse", "two-records", BuildFileIndex((g_work / "data").string() + "\\"));
+
+    // Wine registry: buffer size, file text.
+    const std::string registry =
+        "WINE REGISTRY Version 2\n"
+        ";; All keys relative to \\\\Machine\n\n"
+        "[Software\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n"
+        "#time=1d9a0b0c0d0e0f0\n"
+        "\"Install Dir\"=\"C:\\\\Games\\\\FIFA 2005\"\n"
+        "\"Version\"=dword:00000001\n"
+        "\"Bin\"=hex:41,42,\\\n  43,00\n\n"
+        "[Software\\\\Wow6432Node\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n"
+        "\"Install Dir\"=str(2):\"D:\\\\Spiele\\\\FIFA \\x00e9\"\n"
+        "\"Other\"=hex(2):43,00,3a,00,00,00\n";
+    Seed("wine_registry", "game-key", Concat({{255}, Text(registry)}));
+    Seed("wine_registry", "relative-folder",
+         Concat({{255}, Text("WINE REGISTRY Version 2\n[Software\\\\EA SPORTS\\\\FIFA 2005]\n"
+                             "\"Install Dir\"=hex(1):67,00,61,00,6d,00,65,00,00,00\n")}));
+
+    // Install run: the pack's script.
+    Seed("install_run", "loose-file", Script({{"readme.txt", "sub\\", 0, 0}}));
+    Seed("install_run", "replace-and-add",
+         Script({{"kit.fsh", "data\\zdata_01.big", 1, 1}, {"player.fsh", "data\\zdata_01.big", 1, 0},
+                 {"player.fsh", "data\\zdata_02.big", 1, 1}}));
+    Seed("install_run", "missing-entry", Script({{"nothing.fsh", "data\\zdata_01.big", 1, 1}}));
+    Seed("install_run", "unsafe-target", Script({{"readme.txt", "..\\", 0, 0}}));
+    Seed("install_run", "no-archive", Script({{"kit.fsh", "data\\zdata_09.big", 1, 0}, {"kit.fsh", "x", 1, 7}}));
+
+    // Pack manifest: its text.
+    if (fs::exists(fs::path(__FILE__).parent_path() / "fuzz_pack_manifest.cpp")) {
+        Seed("pack_manifest", "every-kind",
+             Text("# a pack of three files\n"
+                  "compress all\n"
+                  "copy    readme.txt  \"\"                 docs/readme.txt\n"
+                  "copy    \"my notes.txt\" docs\\        notes.txt   # loose\n"
+                  "add     kit.fsh     data\\zdata_02.big  art/kit.fsh compress\n"
+                  "replace ball.fsh    data\\zdata_01.big  art/ball.fsh raw\r\n"
+                  "replace Kit.fsh     data\\zdata_03.big  art/kit.fsh\n"));
+        Seed("pack_manifest", "faults",
+             Text("\xEF\xBB\xBF"
+                  "copy a.txt ..\\ a.txt\n"
+                  "add \"b c\" data\\zdata_01.big missing.fsh\n"
+                  "add b data\\zdata_01.big one\nadd B data\\zdata_01.big two\n"
+                  "compress\nmove x y z\ncopy \"open\n"));
+    }
+
+    fs::remove_all(g_work);
+    return 0;
+}
