@@ -59,7 +59,7 @@ inline uint64_t Load64(const uint8_t* p)
 // when the farthest allowed candidate is reached.
 class MatchFinder {
 public:
-    static constexpr unsigned kHashBits = 16;
+    static constexpr unsigned kHashBits = 17;
     static constexpr size_t kRingSize = 2 * kRefPackMaxLongDistance;
 
     MatchFinder(const uint8_t* data, size_t size, unsigned maxDepth, uint32_t niceLength)
@@ -219,19 +219,28 @@ inline int CopySaving(const Match& m)
 
 void CompressFast(const uint8_t* data, size_t size, CommandWriter& writer)
 {
-    MatchFinder finder(data, size, 12, 128);
+    // Data that does not repeat (already compressed, say) is skipped faster
+    // and faster, up to this many bytes a step; the next copy found resets
+    // the pace and grows back over the bytes skipped before it. Any repeat
+    // of 16 + 5 bytes or more is still found whole.
+    constexpr size_t kLongestSkip = 16;
+    MatchFinder finder(data, size, 6, 64);
     size_t pos = 0;
+    size_t copiedUpTo = 0;  // the end of the last copy: a copy may grow back to it, not past
+    size_t misses = 0;      // positions in a row without a copy
     while (pos < size) {
         const uint32_t maxLength = static_cast<uint32_t>(std::min(size - pos, kRefPackMaxLongLength));
         Match m = finder.Find(pos, maxLength);
         finder.Insert(pos);
         if (m.length == 0) {
-            ++pos;
+            ++misses;
+            pos += std::min(1 + (misses >> 7), kLongestSkip);
             continue;
         }
+        misses = 0;
         // One step of lazy matching: a better copy one byte on is worth a
         // literal.
-        while (m.length < 32 && pos + 1 < size) {
+        while (m.length < 16 && pos + 1 < size) {
             const uint32_t nextMax = static_cast<uint32_t>(std::min(size - pos - 1, kRefPackMaxLongLength));
             const Match next = finder.Find(pos + 1, nextMax);
             if (next.length == 0 || CopySaving(next) <= CopySaving(m))
@@ -239,10 +248,17 @@ void CompressFast(const uint8_t* data, size_t size, CommandWriter& writer)
             finder.Insert(++pos);
             m = next;
         }
+        const size_t lastInserted = pos;
+        while (pos > copiedUpTo && pos > m.distance && m.length < kRefPackMaxLongLength &&
+               data[pos - 1] == data[pos - 1 - m.distance]) {
+            --pos;
+            ++m.length;
+        }
         writer.Copy(pos, m.length, m.distance);
-        for (size_t i = pos + 1; i < pos + m.length; ++i)
+        for (size_t i = lastInserted + 1; i < pos + m.length; ++i)
             finder.Insert(i);
         pos += m.length;
+        copiedUpTo = pos;
     }
     writer.Finish(size);
 }
@@ -255,10 +271,11 @@ void CompressBest(const uint8_t* data, size_t size, CommandWriter& writer)
 {
     constexpr size_t kBlock = 1 << 17;
     constexpr uint32_t kNiceLength = 258;
+    constexpr uint32_t kEveryLengthUpTo = 24;
     constexpr uint32_t kUnit = 16;
     constexpr uint32_t kInfinite = std::numeric_limits<uint32_t>::max();
 
-    MatchFinder finder(data, size, 256, kNiceLength);
+    MatchFinder finder(data, size, 64, kNiceLength);
     std::vector<uint32_t> price(kBlock + 1);
     std::vector<uint32_t> literalRun(kBlock + 1);
     std::vector<Match> step(kBlock + 1);  // how each position is reached best; length 0: a literal
@@ -292,14 +309,26 @@ void CompressBest(const uint8_t* data, size_t size, CommandWriter& writer)
             const Match longest = finder.Find(pos, maxLength, &found);
             finder.Insert(pos);
             uint32_t shorter = kMinMatch - 1;
+            auto tryCopy = [&](uint32_t length, uint32_t distance) {
+                const uint32_t candidate = price[k] + kUnit * CopyCommandBytes(length, distance);
+                if (candidate < price[k + length]) {
+                    price[k + length] = candidate;
+                    literalRun[k + length] = 0;
+                    step[k + length] = {length, distance};
+                }
+            };
             for (const Match& m : found) {
-                for (uint32_t length = std::max(shorter + 1, MinLengthAt(m.distance)); length <= m.length; ++length) {
-                    const uint32_t candidate = price[k] + kUnit * CopyCommandBytes(length, m.distance);
-                    if (candidate < price[k + length]) {
-                        price[k + length] = candidate;
-                        literalRun[k + length] = 0;
-                        step[k + length] = {length, m.distance};
-                    }
+                // Every short length; of the long ones, where the command
+                // form changes and the longest, since a copy's cost only
+                // changes there.
+                const uint32_t first = std::max(shorter + 1, MinLengthAt(m.distance));
+                const uint32_t lastEvery = std::min(m.length, kEveryLengthUpTo);
+                for (uint32_t length = first; length <= lastEvery; ++length)
+                    tryCopy(length, m.distance);
+                if (m.length > kEveryLengthUpTo) {
+                    if (m.length > kRefPackMaxMediumLength && first <= kRefPackMaxMediumLength)
+                        tryCopy(kRefPackMaxMediumLength, m.distance);
+                    tryCopy(m.length, m.distance);
                 }
                 shorter = m.length;
             }

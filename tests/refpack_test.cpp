@@ -457,10 +457,14 @@ TEST(RefPackCompress, FindsRepeatsAtEveryDistanceLimit)
                 for (const Copy& c : w.copies)
                     if (c.distance == distance && c.at >= distance && c.at < distance + length)
                         covered += std::min(c.length, distance + length - c.at);
-                if (length >= MinLengthFor(distance))
-                    EXPECT_EQ(covered, length);
-                else
+                // The fast level speeds through bytes that do not repeat,
+                // so after a long random stretch only a repeat long enough
+                // to be landed on is sure to be found (and then whole).
+                const bool sure = level == RefPackLevel::Best || length >= 21;
+                if (length < MinLengthFor(distance))
                     EXPECT_EQ(covered, 0u);
+                else if (sure)
+                    EXPECT_EQ(covered, length);
             }
         }
     }
