@@ -139,21 +139,22 @@ std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, co
                 made = made || os::NamesEqualNoCase(file, step.target);
             const std::string path = gameFolder + step.target;
             if (!made) {
+                // An archive that cannot be opened is named once; its later
+                // records stay quiet (fresh.known stays false).
                 if (!os::FileExists(path)) {
                     issues.push_back({step.where, false,
                                       "the game has no " + Shown(step.target) + " and no record before this one makes "
                                       "it: the install stops here with \"error opening big!!!\""});
-                    continue;  // named once; its later records stay quiet
-                }
-                try {
-                    for (const BigDirectoryEntry& e : ReadBigDirectory(path).entries)
-                        fresh.names.push_back(e.name);
-                    fresh.known = true;
-                } catch (const FileError& e) {
-                    issues.push_back({step.where, false,
-                                      "the game's " + Shown(step.target) + " cannot be read (" + e.Cause() +
-                                          "): the install stops here with \"error opening big!!!\""});
-                    continue;
+                } else {
+                    try {
+                        for (const BigDirectoryEntry& e : ReadBigDirectory(path).entries)
+                            fresh.names.push_back(e.name);
+                        fresh.known = true;
+                    } catch (const FileError& e) {
+                        issues.push_back({step.where, false,
+                                          "the game's " + Shown(step.target) + " cannot be read (" + e.Cause() +
+                                              "): the install stops here with \"error opening big!!!\""});
+                    }
                 }
             }
             archives.push_back(std::move(fresh));
@@ -235,11 +236,13 @@ std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecor
             issues.push_back({where, false, "the loose file " + Shown(entry.name) +
                                                 " is RefPack-compressed and is written to the game folder so"});
     }
-    for (int32_t i = 0; i < pack.EntryCount(); ++i)
-        if (!used.count(i) && pack.FindEntry(pack.GetEntry(i).name) == i)
-            issues.push_back({"", false, "the entry " + Shown(pack.GetEntry(i).name) + " is used by no record"});
-        else if (pack.FindEntry(pack.GetEntry(i).name) != i)
-            issues.push_back({"", false, "the entry " + Shown(pack.GetEntry(i).name) +
+    for (int32_t i = 0; i < pack.EntryCount(); ++i) {
+        const std::string& name = pack.GetEntry(i).name;
+        if (pack.FindEntry(name) != i)
+            issues.push_back({"", false, "the entry " + Shown(name) +
                                              " is hidden by an earlier entry of the same name (ignoring case)"});
+        else if (!used.count(i))
+            issues.push_back({"", false, "the entry " + Shown(name) + " is used by no record"});
+    }
     return issues;
 }

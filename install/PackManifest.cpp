@@ -101,10 +101,14 @@ public:
             return Error(why);
         if (fields.empty())
             return;
+        // Any line of fields is meant as a record or the directive, so even a
+        // wrong one keeps the manifest from counting as empty.
+        ++recordLines_;
         const std::string& keyword = fields[0].text;
         if (keyword == "compress" && !fields[0].quoted) {
             if (fields.size() == 2 && fields[1].text == "all" && !fields[1].quoted) {
                 manifest_.compressAll = true;
+                --recordLines_;
                 return;
             }
             return Error("\"compress\" stands alone only as \"compress all\"; to compress one entry, "
@@ -120,7 +124,6 @@ public:
         else
             return Error("unknown kind " + Quoted(keyword) +
                          ": a line is copy, add or replace, \"compress all\" or a # comment");
-        ++recordLines_;
         Record(kind, fields);
     }
 
