@@ -18,9 +18,14 @@ const Registration registration(90, [](CLI::App& app) {
                      "1 GB); default: the small demo")
         ->check(CLI::NonNegativeNumber);
     demo->add_option("--seed", options.seed, "seed of the made-up contents");
+    static bool noPack = false;
+    demo->add_flag("--no-pack", noPack, "make the game alone, no DIR/pack (e.g. to install a pack of your own)");
     SetAction(demo, [] {
+        options.pack = !noPack;
         MakeDemo(FromHost(folder), options);
-        std::printf("game: %s/game\npack: %s/pack/files.data\n", folder.c_str(), folder.c_str());
+        std::printf("game: %s/game\n", folder.c_str());
+        if (options.pack)
+            std::printf("pack: %s/pack/files.data\n", folder.c_str());
         return static_cast<int>(kExitOk);
     });
 });

@@ -173,7 +173,6 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
     const std::string game = base + "game\\";
     os::CreateFolders(game + "data");
     os::CreateFolders(game + "docs");
-    os::CreateFolders(base + "pack");
 
     Random random(options.seed);
     const bool small = options.scale <= 0;
@@ -206,6 +205,9 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
         WriteArchive(archive);
     }
     RebuildFileIndex(game + "data\\fifa.fat", game + "data\\");
+    if (!options.pack)
+        return;
+    os::CreateFolders(base + "pack");
 
     // The pack: loose files, adds and replaces over two archives.
     BigArchive pack(base + "pack\\files.data");

@@ -12,10 +12,13 @@ struct DemoOptions {
     // full game times `scale`: 18 archives, about 20,000 entries and 1 GB at 1.
     double scale = 0;
     uint64_t seed = 2005;
+    // false: the game alone, for a pack built some other way (pack build).
+    bool pack = true;
 };
 
 // Writes DIR\game\ (data\zdata_NN.big, data\fifa.fat, a docs\ folder) and
-// DIR\pack\files.data. DIR is an ANSI path; folders are created as needed.
+// DIR\pack\files.data (unless options.pack is false). DIR is an ANSI path;
+// folders are created as needed.
 void MakeDemo(const std::string& folder, const DemoOptions& options);
 
 }  // namespace cli
