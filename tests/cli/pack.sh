@@ -1,0 +1,172 @@
+#!/bin/bash
+# bigpatch pack init / build / show / check, and an install of a built pack
+# into the demo game.
+set -u
+BIGPATCH=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+bp() { "$BIGPATCH" --codepage 1252 "$@"; }
+
+# --- init gives a manifest that builds as it stands, and never overwrites one.
+bp pack init start >/dev/null || fail "init"
+[ -f start/manifest.txt ] || fail "init made no manifest"
+grep -q '^copy ' start/manifest.txt || fail "the example has no copy record"
+echo "# mine" >> start/manifest.txt
+cp start/manifest.txt saved.txt
+bp pack init start >/dev/null 2>err.txt && fail "init over an existing manifest succeeded"
+grep -q "already exists" err.txt || fail "init message: $(cat err.txt)"
+cmp -s start/manifest.txt saved.txt || fail "init changed an existing manifest"
+(cd start && bp pack build manifest.txt >/dev/null) || fail "build of the example"
+[ -f start/files.data ] || fail "build without -o wrote no files.data in the current folder"
+bp pack check start/files.data >/dev/null || fail "check of the example pack"
+
+# --- Round trip: show --json gives back the manifest's records, in order.
+mkdir -p rt/src
+for f in a b c d; do
+  for i in $(seq 1 40); do echo "line $i of $f: goal keeper striker pitch"; done > rt/src/$f.txt
+done
+echo "plain" > "rt/src/with blank.txt"
+cat > rt/manifest.txt <<'EOF'
+# every kind, quoting, flags
+copy     readme.txt              ""                    src/a.txt
+copy     "my notes.txt"          "docs\my folder\"     "src/with blank.txt"
+add      data\ini\new.ini        data\zdata_02.big     src/b.txt     compress
+replace  data\ini\old.ini        data\zdata_02.big     src/c.txt
+add      "sub dir\x.dat"         "data\other one.big"  src/d.txt  compress   # trailing comment
+copy     README.TXT              docs\                 src/a.txt
+EOF
+bp pack build rt/manifest.txt -o rt1.data >/dev/null 2>rt_err.txt || fail "build: $(cat rt_err.txt)"
+bp pack build rt/manifest.txt -o rt2.data >/dev/null 2>&1 || fail "second build"
+cmp -s rt1.data rt2.data || fail "two builds of one manifest differ"
+bp pack build rt/manifest.txt -o rt3.data --level best >/dev/null 2>&1 || fail "build --level best"
+bp pack show rt1.data --json > rt.json || fail "show --json"
+bp pack show rt1.data > rt.txt || fail "show"
+grep -q "my notes.txt" rt.txt || fail "show lists no record: $(cat rt.txt)"
+python3 - rt/manifest.txt rt.json rt/src <<'EOF' || fail "round trip"
+import json, os, re, sys
+manifest, shown, src = sys.argv[1], json.load(open(sys.argv[2])), sys.argv[3]
+field = re.compile(r'"([^"]*)"|(\S+)')
+want = []
+for line in open(manifest, encoding="utf-8"):
+    fields = []
+    for m in field.finditer(line):
+        if m.group(2) is not None and m.group(2).startswith("#"):
+            break
+        fields.append(m.group(1) if m.group(1) is not None else m.group(2))
+    if not fields:
+        continue
+    want.append(fields)
+got = shown["records"]
+assert len(got) == len(want), (len(got), len(want))
+sizes = {}
+for w, g in zip(want, got):
+    kind, name, target, source = w[:4]
+    assert (g["kind"], g["name"], g["target"]) == (kind, name, target), (w, g)
+    assert g["intoArchive"] == (0 if kind == "copy" else 1) and g["operation"] == (1 if kind == "replace" else 0), g
+    assert g["entry"] is not None, g
+    assert g["entry"]["compressed"] == (w[4:] == ["compress"]), (w, g)
+    size = os.path.getsize(os.path.join(os.path.dirname(manifest), source))
+    if not g["entry"]["compressed"]:
+        assert g["entry"]["size"] == size, (w, g)
+    else:
+        assert g["entry"]["size"] < size, (w, g)
+# readme.txt and README.TXT are one entry: five entries after the script.
+assert len({g["entry"]["index"] for g in got}) == 5, got
+assert shown["script"] == {"index": 0, "size": 402 * len(want)}, shown["script"]
+assert shown["otherEntries"] == [], shown["otherEntries"]
+EOF
+# The script is the first entry and raw: exactly the records' bytes.
+bp big extract rt1.data install.exec -C rtx >/dev/null || fail "extract install.exec"
+[ "$(stat -c %s rtx/install.exec)" -eq $((402 * 6)) ] || fail "install.exec size"
+[ "$(head -c 10 rtx/install.exec)" = "readme.txt" ] || fail "install.exec does not start with the first record"
+bp big list rt1.data | sed -n 2p | grep -q ' install.exec$' || fail "install.exec is not the first entry"
+# One warning: an archive that is none of the game's data archives.
+[ "$(grep -c warning rt_err.txt)" -eq 1 ] || fail "warnings of the round trip: $(cat rt_err.txt)"
+grep -q 'line 6: .*"data\\other one.big".*none of the game.s data archives' rt_err.txt \
+  || fail "no warning for an archive nothing makes: $(cat rt_err.txt)"
+
+# --- Errors: named by line, exit 1, nothing written (an old pack stays).
+mkdir -p bad/src
+echo one > bad/src/one.txt
+echo two > bad/src/two.txt
+long=$(printf 'n%.0s' $(seq 1 200))
+fits=$(printf 'n%.0s' $(seq 1 199))
+echo "old pack" > out.data
+check_error() {  # $1 what, $2 second line of the manifest, $3 text the message holds
+  printf 'copy first.txt "" src/one.txt\n%s\n' "$2" > bad/manifest.txt
+  bp pack build bad/manifest.txt -o out.data >stdout.txt 2>err.txt
+  [ $? -eq 1 ] || fail "$1: build did not fail"
+  grep -q "bad/manifest.txt, line 2: .*$3" err.txt || fail "$1: message: $(cat err.txt)"
+  grep -q "no pack written" err.txt || fail "$1: no word that nothing was written"
+  [ "$(cat out.data)" = "old pack" ] || fail "$1: the old pack was changed"
+  [ "$(ls | grep -c '^out\.data')" -eq 1 ] || fail "$1: a stray file: $(ls)"
+}
+check_error "a name over 199 bytes" "copy $long \"\" src/one.txt" "is 200 bytes"
+check_error "a target over 199 bytes" "add a.ini $long src/one.txt" "is 200 bytes"
+check_error "a name not in the code page" "copy $(printf '\xc5\x82').txt \"\" src/one.txt" "not representable in the ANSI code page 1252"
+check_error "a target leaving the game" "add a.ini ..\\zdata_02.big src/one.txt" "leaves the game folder"
+check_error "a loose file leaving the game" "copy a.txt docs\\..\\..\\ src/one.txt" "leaves the game folder"
+check_error "a missing source" "copy a.txt \"\" src/none.txt" 'the source "src/none.txt" is missing'
+check_error "one name, two contents" "add FIRST.TXT data\\zdata_02.big src/two.txt" "other bytes here (src/two.txt) than on line 1"
+check_error "an unknown kind" "remove a.txt \"\" src/one.txt" 'unknown kind "remove"'
+check_error "a short line" "copy a.txt src/one.txt" "copy needs a name, a folder and a source file"
+printf '# nothing but comments\n\ncompress all\n' > bad/manifest.txt
+bp pack build bad/manifest.txt -o out.data >/dev/null 2>err.txt
+[ $? -eq 1 ] || fail "an empty manifest built"
+grep -q "no records" err.txt || fail "empty manifest message: $(cat err.txt)"
+[ "$(cat out.data)" = "old pack" ] || fail "an empty manifest changed the old pack"
+bp pack build bad/none.txt -o out.data >/dev/null 2>&1 && fail "a missing manifest built"
+# Names of exactly 199 bytes fit.
+printf 'copy %s "" src/one.txt\n' "$fits" > bad/manifest.txt
+bp pack build bad/manifest.txt -o fits.data >/dev/null 2>&1 || fail "a 199-byte name was refused"
+
+# --- The demo game and the repository's demo pack: no warnings, installs, verifies.
+bp demo d --no-pack >/dev/null || fail "demo --no-pack"
+[ -e d/pack ] && fail "demo --no-pack made a pack"
+bp pack build "$source_dir/demo/pack/manifest.txt" -o demo.data --game d/game >/dev/null 2>err.txt \
+  || fail "build of the demo pack: $(cat err.txt)"
+[ -s err.txt ] && fail "the demo pack has warnings: $(cat err.txt)"
+bp pack check demo.data --game d/game >check.txt 2>err.txt || fail "check: $(cat err.txt)"
+[ -s err.txt ] && fail "check of the demo pack warns: $(cat err.txt)"
+grep -q "no errors, 0 warnings" check.txt || fail "check summary: $(cat check.txt)"
+(cd d && bp install --game game --pack ../demo.data >out.txt 2>&1) || fail "install: $(cat d/out.txt)"
+tail -1 d/out.txt | grep -q "Setup complete" || fail "install did not complete"
+bp fat verify --game d/game >/dev/null || fail "the index does not verify after the install"
+cmp -s d/game/readme_demo_pack.txt "$source_dir/demo/pack/files/readme_demo_pack.txt" || fail "loose file"
+cmp -s d/game/docs/demo_pack_notes.txt "$source_dir/demo/pack/files/demo_pack_notes.txt" || fail "loose file in docs"
+bp big extract d/game/data/zdata_03.big 'data\db\attack_00126.txt' -C x >/dev/null || fail "extract the replaced entry"
+cmp -s x/data/db/attack_00126.txt "$source_dir/demo/pack/files/attack list.txt" || fail "the replaced entry's bytes"
+bp big list d/game/data/zdata_02.big | grep -q 'data\\ini\\demo_pack.ini$' || fail "the added entry is missing"
+# Installed once, a second check against the game warns about the second add.
+bp pack check demo.data --game d/game >/dev/null 2>err.txt || fail "check after the install"
+grep -q 'record 3: add of "data\\ini\\demo_pack.ini", which "data\\zdata_02.big" already holds' err.txt \
+  || fail "no warning for an add of a name the archive holds: $(cat err.txt)"
+
+# --- Warnings: the pack is written, the message names the line.
+mkdir -p w/src && echo w > w/src/w.txt
+cat > w/manifest.txt <<'EOF'
+add a.ini data\zdata_02.big src/w.txt
+add b.ini data\zdata_03.big src/w.txt
+replace c.ini data\zdata_02.big src/w.txt
+replace nowhere.ini data\zdata_04.big src/w.txt
+EOF
+bp pack build w/manifest.txt -o w.data --game d/game >/dev/null 2>err.txt || fail "a build with warnings failed"
+[ -f w.data ] || fail "a build with warnings wrote nothing"
+grep -q 'warning: w/manifest.txt, line 3: the records for "data\\zdata_02.big" are not consecutive' err.txt \
+  || fail "no warning for non-consecutive records: $(cat err.txt)"
+grep -q 'line 4: replace of "nowhere.ini", which "data\\zdata_04.big" does not hold' err.txt \
+  || fail "no warning for a replace of nothing: $(cat err.txt)"
+bp pack check w.data >/dev/null 2>err.txt || fail "check of a pack with warnings failed"
+grep -q "record 3: the records for" err.txt || fail "check does not warn about the order: $(cat err.txt)"
+
+# --- check finds a pack whose records name entries it lacks.
+mkdir -p lack && cp rtx/install.exec lack/
+bp big create lack.data lack/install.exec >/dev/null || fail "big create"
+bp pack check lack.data >/dev/null 2>err.txt
+[ $? -eq 1 ] || fail "check of a pack missing its entries passed"
+grep -q 'record 1: the pack has no entry "readme.txt"' err.txt || fail "check message: $(cat err.txt)"
+bp pack show lack.data | grep -q "missing" || fail "show does not mark the missing entry"
+exit 0
