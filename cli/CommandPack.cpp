@@ -48,8 +48,10 @@ const char kExampleManifest[] =
     "copy     mypack_notes.txt        docs\\               files/mypack_notes.txt\n"
     "add      data\\ini\\mypack.ini     data\\zdata_02.big   files/mypack.ini          compress\n"
     "\n"
-    "# A replace names an entry the archive already holds, e.g.:\n"
-    "# replace  data\\ini\\goal_00012.ini  data\\zdata_02.big  files/goal_00012.ini  compress\n";
+    "# A replace names an entry the archive already holds; list them with\n"
+    "# bigpatch big list GAME_FOLDER/data/zdata_02.big. In the demo game\n"
+    "# (bigpatch demo DIR --no-pack) data\\zdata_02.big holds this one:\n"
+    "# replace  data\\ini\\foul_00060.ini  data\\zdata_02.big  files/foul_00060.ini  compress\n";
 
 const char kExampleReadme[] =
     "My pack\n"
