@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer's failures as the window shows them under Wine: each case
-# starts setup.exe, presses the button and reads the one box that follows
+# starts setup.exe, presses the button (a click, or Enter on it) and reads
+# the one box that follows
 # (text, caption, icon), with the progress window gone before it shows; the
-# game is left as it was; Esc then ends the program.
+# game is left as it was; Esc or the close box then ends the program.
 #
 #   bash app_window_failures.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
 
@@ -25,24 +26,27 @@ make_script "$WORK/files/install.exec" 'missing.txt||0|0'
 make_script "$WORK/files/install.exec" 'readme.txt|nofolder\|0|0'
 "$BIGPATCH" big create "$WORK/no-folder/files.data" "$WORK/files/readme.txt" "$WORK/files/install.exec" >/dev/null
 
-# case|pack folder|registry value (empty: none)|box text|caption|icon
+# case|pack folder|registry value (empty: none)|box text|caption|icon|start|end
+# start: press (a click), or keys to the focused control (tab enter: the
+# focus moves onto the button, which makes it the default push button, and
+# Enter then clicks it); end: esc (the Esc key) or close (the close box).
 # Texts as the driver prints them: a line feed is \n, a backslash \\; a
 # final * stands for any rest.
 cases=(
-  'no game|no-game||error! fifa not found!!|setup|none'
-  'no files.data|no-pack|C:\Games\FIFA 2005|error #0|setup|none'
-  'no install.exec|no-script|C:\Games\FIFA 2005|error #1|setup|none'
-  'entry missing from the pack|missing-entry|C:\Games\FIFA 2005|error #1\nFile no found in files.data!!!|setup|none'
-  'loose file into a missing folder|no-folder|C:\Games\FIFA 2005\|A file error occurred with C:\\Games\\FIFA 2005\\nofolder\\readme.txt:\n*|setup|stop'
+  'no game|no-game||error! fifa not found!!|setup|none|tab enter|close'
+  'no files.data|no-pack|C:\Games\FIFA 2005|error #0|setup|none|press|esc'
+  'no install.exec|no-script|C:\Games\FIFA 2005|error #1|setup|none|press|esc'
+  'entry missing from the pack|missing-entry|C:\Games\FIFA 2005|error #1\nFile no found in files.data!!!|setup|none|press|esc'
+  'loose file into a missing folder|no-folder|C:\Games\FIFA 2005\|A file error occurred with C:\\Games\\FIFA 2005\\nofolder\\readme.txt:\n*|setup|stop|press|close'
 )
 
 for entry in "${cases[@]}"; do
-    IFS='|' read -r what folder registry text caption icon <<<"$entry"
+    IFS='|' read -r what folder registry text caption icon start end <<<"$entry"
     echo "--- $what"
     if [ -n "$registry" ]; then set_game_folder "$registry"; else set_game_folder; fi
     start_setup "$WORK/$folder"
     drive main 60000 || { fail "$what: no main window"; continue; }
-    drive press
+    for step in $start; do drive "$step"; done
     if drive box 60000; then
         got=$(field text)
         # A wanted text ending in * is a prefix (the system's cause follows).
@@ -57,8 +61,8 @@ for entry in "${cases[@]}"; do
         fail "$what: no box"
     fi
     drive main 10000 >/dev/null || fail "$what: the window did not survive the failure"
-    drive esc
-    drive gone 20000 || fail "$what: Esc did not close the window"
+    drive "$end"
+    drive gone 20000 || fail "$what: $end did not close the window"
     expect_eq "$what: exit status" "$(wait_setup)" 0
     # Nothing of the game changed; a safety copy of what the run meant to
     # change may be left beside it.

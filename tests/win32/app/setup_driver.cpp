@@ -12,6 +12,9 @@
 //                               progress window still exists
 //   setup_driver dismiss        presses OK on that box
 //   setup_driver esc            sends Esc to the main window's focused control
+//   setup_driver enter          sends Enter to it
+//   setup_driver tab            sends Tab to it
+//   setup_driver close          clicks the main window's close box
 //   setup_driver gone MS        waits until the main window has closed
 //
 // Reading another process's window text or control ids needs no message to
@@ -269,16 +272,26 @@ int CommandDismiss() {
     return 0;
 }
 
-int CommandEsc() {
+// A key press and release on the main window's focused control, through
+// the program's message loop, as the keyboard delivers them.
+int CommandKey(UINT key, const char* name) {
     HWND main = RequireMain(2000);
     GUITHREADINFO gui{};
     gui.cbSize = sizeof gui;
     DWORD thread = ::GetWindowThreadProcessId(main, nullptr);
     HWND target = ::GetGUIThreadInfo(thread, &gui) && gui.hwndFocus ? gui.hwndFocus : main;
-    // Through the program's message loop, as a key press arrives.
-    ::PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    ::PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-    std::printf("esc=1\n");
+    UINT scan = ::MapVirtualKeyA(key, 0);
+    ::PostMessageA(target, WM_KEYDOWN, key, 1 | (scan << 16));
+    ::PostMessageA(target, WM_KEYUP, key, 1 | (scan << 16) | 0xC0000000u);
+    std::printf("%s=1\n", name);
+    return 0;
+}
+
+int CommandClose() {
+    HWND main = RequireMain(2000);
+    // What the close box sends.
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::printf("close=1\n");
     return 0;
 }
 
@@ -299,7 +312,7 @@ int CommandGone(int timeoutMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|esc|gone [MS]\n");
+        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|esc|enter|tab|close|gone [MS]\n");
         return 2;
     }
     std::string command = argv[1];
@@ -310,7 +323,10 @@ int main(int argc, char** argv) {
     else if (command == "progress") rc = CommandProgress(timeoutMs);
     else if (command == "box") rc = CommandBox(timeoutMs);
     else if (command == "dismiss") rc = CommandDismiss();
-    else if (command == "esc") rc = CommandEsc();
+    else if (command == "esc") rc = CommandKey(VK_ESCAPE, "esc");
+    else if (command == "enter") rc = CommandKey(VK_RETURN, "enter");
+    else if (command == "tab") rc = CommandKey(VK_TAB, "tab");
+    else if (command == "close") rc = CommandClose();
     else if (command == "gone") rc = CommandGone(timeoutMs);
     else std::fprintf(stderr, "setup_driver: unknown command %s\n", command.c_str());
     std::fflush(stdout);
