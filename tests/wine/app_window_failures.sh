@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The installer's failures as the window shows them under Wine: each case
 # starts setup.exe, presses the button (a click, or Enter on it) and reads
-# the one box that follows
-# (text, caption, icon), with the progress window gone before it shows; the
-# game is left as it was; Esc or the close box then ends the program.
+# the one box that follows (text, caption, icon), with the progress window
+# gone before it shows; the game is left as it was; Esc or the close box
+# then ends the program.
 #
 #   bash app_window_failures.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
 
