@@ -92,6 +92,15 @@ void CreateFolder(const std::string& path);           // one level; an existing 
 void CreateFolders(const std::string& path);          // every missing level
 // Flushes a folder's entries to disk (POSIX; nothing to do on Windows).
 void FlushFolder(const std::string& path);
+// The same for the folder that holds `path`, a path in the form of the others.
+void FlushFolderHolding(const std::string& path);
+// Removes an empty folder.
+void RemoveFolder(const std::string& path);
+
+// The error that creating or writing `path` meets for `kind` (NotFound: a
+// missing folder; DiskFull), in the system's words, so that a failure
+// foreseen by a check reads as the write itself would have reported it.
+FileError WriteErrorFor(const std::string& path, FileErrorKind kind);
 
 // Free bytes for the current user on the volume holding `path`.
 uint64_t FreeSpace(const std::string& path);

@@ -340,6 +340,28 @@ void FlushFolder(const std::string& path)
         Fail(path, "cannot flush folder", error);
 }
 
+void FlushFolderHolding(const std::string& path)
+{
+    const std::string host = HostPath(path);
+    const size_t slash = host.rfind('/');
+    FlushFolder(slash == std::string::npos ? "." : host.substr(0, slash + 1));
+}
+
+void RemoveFolder(const std::string& path)
+{
+    BeforeFileOp(FileOp::Remove, path);
+    if (rmdir(HostPath(path).c_str()) != 0)
+        Fail(path, "cannot remove folder", errno);
+}
+
+FileError WriteErrorFor(const std::string& path, FileErrorKind kind)
+{
+    const int error = kind == FileErrorKind::DiskFull ? ENOSPC : ENOENT;
+    return FileError(path, std::string(kind == FileErrorKind::DiskFull ? "cannot write" : "cannot create") +
+                               ": " + std::strerror(error),
+                     KindOf(error));
+}
+
 uint64_t FreeSpace(const std::string& path)
 {
     struct statvfs st;

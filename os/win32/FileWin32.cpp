@@ -270,6 +270,23 @@ void CreateFolders(const std::string& path)
 }
 
 void FlushFolder(const std::string&) {}
+void FlushFolderHolding(const std::string&) {}
+
+void RemoveFolder(const std::string& path)
+{
+    BeforeFileOp(FileOp::Remove, path);
+    if (!RetryOnSharingViolation([&] { return RemoveDirectoryA(path.c_str()) != 0; }))
+        Fail(path, "cannot remove folder", GetLastError());
+}
+
+FileError WriteErrorFor(const std::string& path, FileErrorKind kind)
+{
+    const DWORD error = kind == FileErrorKind::DiskFull ? ERROR_DISK_FULL : ERROR_PATH_NOT_FOUND;
+    return FileError(path,
+                     std::string(kind == FileErrorKind::DiskFull ? "cannot write" : "cannot create") +
+                         ": " + SystemMessage(error),
+                     KindOf(error));
+}
 
 uint64_t FreeSpace(const std::string& path)
 {
