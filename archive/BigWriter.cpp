@@ -7,6 +7,7 @@
 //        8      4  BE     entry count N
 //       12      4  BE     L again
 //       16    8 N  BE     per entry: offset, size
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -59,16 +60,27 @@ bool BigArchive::Write()
         os::ReplacementFile out(path_);
         out.Write("BIGF", 4);
 
-        uint32_t headerLength = 16 + 8;
-        uint32_t dataSize = 0;
+        uint64_t wideHeaderLength = 16 + 8;
         for (const BigEntry& entry : entries_) {
             if (entry.data.size() != entry.size)
                 throw std::logic_error("entry \"" + entry.name + "\" holds " +
                                        std::to_string(entry.data.size()) + " bytes, not its size " +
                                        std::to_string(entry.size));
-            headerLength += static_cast<uint32_t>(entry.name.size()) + 9;
-            dataSize += entry.size;
+            wideHeaderLength += entry.name.size() + 9;
         }
+        // Offsets are signed 32-bit and the total size unsigned 32-bit: an
+        // archive beyond them would wrap and be written damaged.
+        uint64_t wideDataSize = 0, lastOffset = wideHeaderLength;
+        for (const BigEntry& entry : entries_) {
+            lastOffset = wideHeaderLength + wideDataSize;
+            wideDataSize += entry.size;
+        }
+        if (lastOffset > 0x7FFFFFFF || wideHeaderLength + wideDataSize > 0xFFFFFFFF)
+            throw FileError(path_, "the archive would hold " +
+                                       std::to_string(wideHeaderLength + wideDataSize) +
+                                       " bytes, more than a BIG archive can address");
+        const uint32_t headerLength = static_cast<uint32_t>(wideHeaderLength);
+        const uint32_t dataSize = static_cast<uint32_t>(wideDataSize);
         PutLE32(out, headerLength + dataSize);
         PutBE32(out, static_cast<uint32_t>(entries_.size()));
         headerLength_ = static_cast<int32_t>(headerLength);
