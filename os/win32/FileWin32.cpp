@@ -2,6 +2,7 @@
 // Files are opened without sharing, as the game's own tools expect.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,11 @@ void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
     InputFile file(path);
+    // A 32-bit build cannot hold a file of 4 GiB or more; cutting its size
+    // down would read part of it as if it were all.
+    if (file.Size() > static_cast<uint64_t>(SIZE_MAX))
+        throw FileError(path, "cannot read: the file is too large (" + std::to_string(file.Size()) +
+                                  " bytes)", FileErrorKind::Other);
     std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
     if (!bytes.empty())
         file.ReadAt(0, bytes.data(), bytes.size());
@@ -337,6 +343,26 @@ std::vector<std::string> ListFilesUnder(const std::string& folder)
     std::vector<std::string> out;
     ListInto(folder, "", out);
     return out;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        Fail(folder, "cannot list folder", GetLastError());
+    std::vector<std::string> names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return names;
 }
 
 }  // namespace os
