@@ -48,31 +48,36 @@ else
 fi
 wait "$hold_pid" || fail "the held progress window's program failed"
 
-# setup.exe's own progress window, during an install long enough to be seen:
-# many large entries added to one archive, a few loose files.
+# setup.exe's own progress window, during an install long enough to be seen
+# (some seconds): large entries added to one archive, and many loose files.
 mkdir -p "$WORK/big" "$WORK/bigpack"
 specs=()
-for i in $(seq -w 1 40); do
+for i in $(seq -w 1 20); do
     head -c 2000000 /dev/urandom >"$WORK/big/stadium$i.dat"
     specs+=("stadium$i.dat|data\\zdata_01.big|1|0")
 done
-for i in 1 2 3; do
-    echo "note $i" >"$WORK/big/note$i.txt"
-    specs+=("note$i.txt||0|0")
+for i in $(seq -w 1 600); do
+    echo "chant $i" >"$WORK/big/chant$i.txt"
+    specs+=("chant$i.txt|data\\|0|0")
 done
 make_script "$WORK/big/install.exec" "${specs[@]}"
 "$BIGPATCH" big create "$WORK/bigpack/files.data" --from "$WORK/big" >/dev/null
 set_game_folder 'C:\Games\FIFA 2005'
 start_setup "$WORK/bigpack"
 drive main 60000 || fail "no main window"
+pressed_at=$(date +%s%N)
 drive press
 if drive progress 60000; then
     screenshot progress-window-setup
+    # And once more a little later, further along (a picture, not a check).
+    sleep 2
+    screenshot progress-window-setup-later
     expect_eq "progress window has no caption bar" "$(field progress_caption_bar)" 0
 else
     fail "setup.exe's progress window never showed"
 fi
 if drive box 300000; then
+    echo "larger install: box after $(( ($(date +%s%N) - pressed_at) / 1000000 )) ms" >&2
     expect_eq "larger install: box text" "$(field text)" "Setup complete"
     expect_eq "larger install: caption" "$(field caption)" "ok"
     drive dismiss
