@@ -192,6 +192,20 @@ TEST(WriteWholeFile, ReplacesTheFileAndLeavesNoTemporary)
     EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"empty.bin", "f.bin"}));
 }
 
+TEST(WriteWholeFile, ReplacesTheFileAsSpelledOnDisk)
+{
+    // As on Windows, DATA\ZDATA.BIG is the file data/zdata.big: it is
+    // replaced, no second spelling appears beside it.
+    TempFolder dir;
+    dir.Put("data/zdata.big", "old");
+    os::WriteWholeFile("new", 3, dir / "DATA\\ZDATA.BIG");
+    EXPECT_EQ(dir.Get("data/zdata.big"), "new");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path() / "data"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"zdata.big"});
+}
+
 TEST(WriteWholeFile, AFailureAtAnyStepBeforeTheRenameKeepsTheOldFile)
 {
     TempFolder dir;
