@@ -113,6 +113,17 @@ BOOL CDialog::HandleInitDialog() {
     bool moved = after.left != before.left || after.top != before.top;
     bool placedByTemplate = (GetStyle() & (DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) != 0;
     if (!moved && !placedByTemplate && !::IsWindowVisible(m_hWnd)) CenterWindow();
+
+    // The default focus goes to the first tab stop by way of the dialog
+    // manager's own focus move, which also makes a push button there the
+    // default button (so Enter clicks it). Windows does that for the
+    // initial focus too, Wine does not; done here, both agree.
+    if (focusDefault) {
+        if (HWND first = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE)) {
+            SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+            return FALSE;
+        }
+    }
     return focusDefault;
 }
 

@@ -13,7 +13,9 @@
 // binds a control id to a member. When OnInitDialog leaves the window hidden
 // and where the template put it, and the template asks for no placement of
 // its own (DS_CENTER, DS_CENTERMOUSE, DS_ABSALIGN), the framework centres it
-// (CWnd::CenterWindow).
+// (CWnd::CenterWindow). When OnInitDialog returns true, the first tab stop
+// gets the focus the way the dialog manager moves it (WM_NEXTDLGCTL), so a
+// push button there becomes the default button.
 //
 // IDOK and IDCANCEL commands (Enter, Esc, the close box) end the dialog by
 // way of OnOK and OnCancel. A command that the dialog's map does not handle

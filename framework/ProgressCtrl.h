@@ -1,6 +1,8 @@
 #pragma once
 // CProgressCtrl: the system's progress bar ("msctls_progress32").
 
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include "framework/Wnd.h"

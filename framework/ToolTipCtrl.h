@@ -1,6 +1,8 @@
 #pragma once
 // CToolTipCtrl: the system's tooltip control, a popup owned by another window.
 
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include "framework/Wnd.h"

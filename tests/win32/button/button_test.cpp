@@ -176,12 +176,14 @@ public:
     TestButton defaultButton;  // control 1002, a default push button, when present
     int clicks = 0;
     int doubleClicks = 0;
+    bool defaultAtAttach = false;  // defaultButton's m_isDefault before any focus moved
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         button.SubclassDlgItem(kButtonId, this);
         checkButton.SubclassDlgItem(kCheckId, this);
         defaultButton.SubclassDlgItem(kDefaultId, this);
+        defaultAtAttach = defaultButton.m_isDefault;
         ::SetWindowPos(button.m_hWnd, nullptr, 20, 20, 88, 28, SWP_NOZORDER | SWP_NOACTIVATE);
         return TRUE;
     }
@@ -577,6 +579,7 @@ void TestPaintRaisedEdges() {
     TestButton& button = dialog->button;
     ::SetWindowTextA(button.m_hWnd, "");
     button.m_flat = false;
+    button.m_isDefault = false;  // the default button is framed like a focused one
     button.SetStateColor(0, RGB(0, 0, 200), false);
     button.SetStateColor(2, RGB(0, 200, 0), false);
     button.SetStateColor(4, RGB(200, 0, 0), false);
@@ -745,9 +748,19 @@ void TestSetStyleKeepsOwnerDraw() {
                               {kDefaultId, BS_DEFPUSHBUTTON | WS_TABSTOP, L"Default"}});
     TestButton& button = dialog->button;
     CHECK_EQ(button.GetStyle() & 0x1F, BS_OWNERDRAW);
-    CHECK(!button.m_isDefault);
     CHECK(!button.m_checkMode);
-    CHECK(dialog->defaultButton.m_isDefault);  // attached to a default push button
+    CHECK(dialog->defaultAtAttach);  // attached to a default push button
+
+    // The first tab stop got the focus the way the dialog manager moves it:
+    // the button is the default push button now, the other one no longer,
+    // and Enter clicks it.
+    CHECK(::GetFocus() == button.m_hWnd);
+    CHECK(button.m_isDefault);
+    CHECK(!dialog->defaultButton.m_isDefault);
+    ::PostMessageA(button.m_hWnd, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    ::PostMessageA(button.m_hWnd, WM_KEYUP, VK_RETURN, 0xC01C0001);
+    Pump();
+    CHECK_EQ(dialog->clicks, 1);
 
     struct Case {
         WPARAM style;
@@ -763,9 +776,10 @@ void TestSetStyleKeepsOwnerDraw() {
         CHECK_EQ((code & DLGC_UNDEFPUSHBUTTON) != 0, !c.isDefault);
     }
 
-    // The dialog manager makes the focused push button the default one, and
-    // Enter then clicks it.
-    button.SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    // Moving the focus away and back does the same.
+    ::SendMessageA(dialog->m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(dialog->defaultButton.m_hWnd), TRUE);
+    Pump();
+    CHECK(!button.m_isDefault);
     ::SendMessageA(dialog->m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
     Pump();
     CHECK(::GetFocus() == button.m_hWnd);
