@@ -192,9 +192,13 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     const std::vector<ScriptStep> steps = StepsOfManifest(manifest);
     for (PackIssue& issue : CheckRecordOrder(steps))
         issues.push_back(std::move(issue));
-    if (!game.empty())
-        for (PackIssue& issue : CheckAgainstGame(steps, game))
+    if (!game.empty()) {
+        // The plan sees the pack exactly as it will be written.
+        InstallRecordList records;
+        LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
+        for (PackIssue& issue : CheckInstallIntoGame(pack, records, steps, game, false))
             issues.push_back(std::move(issue));
+    }
     Report(prefix, issues);
 
     if (!pack.Write()) {
@@ -315,7 +319,7 @@ int Check(const std::string& packOption, const std::string& gameOption)
         const std::string game = GameOrError(gameOption);
         if (game.empty())
             return kExitFailed;
-        for (PackIssue& issue : CheckAgainstGame(steps, game))
+        for (PackIssue& issue : CheckInstallIntoGame(pack, records, steps, game, true))
             issues.push_back(std::move(issue));
     }
     const bool ok = Report(packOption + ", ", issues);

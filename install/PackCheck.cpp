@@ -6,6 +6,7 @@
 
 #include "archive/BigDirectory.h"
 #include "gameindex/RefPack.h"
+#include "install/InstallPlan.h"
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
 #include "os/File.h"
@@ -123,6 +124,14 @@ std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, co
     for (const ScriptStep& step : steps) {
         if (step.intoArchive == 0) {
             madeFiles.push_back(step.target + step.name);
+            const std::string path = gameFolder + step.target + step.name;
+            const size_t cut = path.find_last_of("\\/");
+            const std::string folder = path.substr(0, cut + 1);
+            if (!LeavesGameFolder(step.target + step.name) && !os::FolderExists(folder))
+                issues.push_back({step.where, false,
+                                  "the game has no folder " + Shown(folder.substr(gameFolder.size())) +
+                                      " and the installer makes no folders: the install stops here",
+                                  true});
             continue;
         }
         if (!IsArchiveChange(step) || LeavesGameFolder(step.target))
@@ -144,7 +153,7 @@ std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, co
                 if (!os::FileExists(path)) {
                     issues.push_back({step.where, false,
                                       "the game has no " + Shown(step.target) + " and no record before this one makes "
-                                      "it: the install stops here with \"error opening big!!!\""});
+                                      "it: the install stops here with \"error opening big!!!\"", true});
                 } else {
                     try {
                         for (const BigDirectoryEntry& e : ReadBigDirectory(path).entries)
@@ -153,7 +162,7 @@ std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, co
                     } catch (const FileError& e) {
                         issues.push_back({step.where, false,
                                           "the game's " + Shown(step.target) + " cannot be read (" + e.Cause() +
-                                              "): the install stops here with \"error opening big!!!\""});
+                                              "): the install stops here with \"error opening big!!!\"", true});
                     }
                 }
             }
@@ -168,7 +177,8 @@ std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, co
         if (step.operation == 1 && !present)
             issues.push_back({step.where, false,
                               "replace of " + Shown(step.name) + ", which " + Shown(step.target) +
-                                  " does not hold and no add before this one puts there: the install stops here"});
+                                  " does not hold and no add before this one puts there: the install stops here",
+                              true});
         if (step.operation == 0) {
             if (present)
                 issues.push_back({step.where, false,
@@ -178,6 +188,48 @@ std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, co
             state->names.push_back(step.name);
         }
     }
+    return issues;
+}
+
+namespace {
+
+// A box's text on one line, as a message quotes it.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text) {
+        if (c == '\n')
+            line += " / ";
+        else if (c != '\t')
+            line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
+std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const InstallRecordList& records,
+                                            const std::vector<ScriptStep>& steps, const std::string& gameFolder,
+                                            bool failureIsError)
+{
+    std::vector<PackIssue> issues;
+    const InstallPlan plan = PlanRecords(gameFolder, pack, records);
+    std::string failedAt;
+    if (plan.failure) {
+        const PlanFailure& f = *plan.failure;
+        if (f.record >= 1 && f.record <= steps.size())
+            failedAt = steps[f.record - 1].where;
+        std::string text = "the install stops here ";
+        if (f.kind == PlanFailure::Kind::Box)
+            text += "with the box \"" + OneLine(f.text) + "\"" +
+                    (f.caption ? " (caption \"" + OneLine(*f.caption) + "\")" : "");
+        else
+            text += "on a file error: " + Shown(f.text) + ": " + (f.caption ? *f.caption : "");
+        issues.push_back({failedAt, failureIsError, text, true});
+    }
+    for (PackIssue& issue : CheckAgainstGame(steps, gameFolder))
+        if (!(plan.failure && issue.stopsInstall && issue.where == failedAt))
+            issues.push_back(std::move(issue));
     return issues;
 }
 

@@ -24,6 +24,7 @@ struct PackIssue {
     std::string where;  // empty: the pack as a whole
     bool error = false;
     std::string text;
+    bool stopsInstall = false;  // the install would end at this record
 };
 
 std::string DescribeIssue(const PackIssue& issue);
@@ -43,6 +44,14 @@ std::vector<PackIssue> CheckRecordOrder(const std::vector<ScriptStep>& steps);
 // an earlier record, a replace of an entry that neither the archive nor an
 // earlier add holds, an add of a name the archive already holds.
 std::vector<PackIssue> CheckAgainstGame(const std::vector<ScriptStep>& steps, const std::string& gameFolder);
+
+// The install into a game folder, planned as the run would go (the plan
+// reads archive directories only and writes nothing): the first record it
+// stops at, an error when `failureIsError`, else a warning; then the
+// warnings of CheckAgainstGame, less its word on that same record.
+std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const InstallRecordList& records,
+                                            const std::vector<ScriptStep>& steps, const std::string& gameFolder,
+                                            bool failureIsError);
 
 // A built pack's own consistency: "install.exec" present and raw, whole
 // records, terminated texts, every record's entry present, no path leaving

@@ -421,6 +421,9 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
         // Made by the pack: nothing known about its entries, nothing said.
         {"copy new.big data\\ n\nreplace y data\\new.big y\n", {}},
         {"copy a.txt \"\" a\n", {}},
+        {"copy a.txt data\\ a\n", {}},
+        {"copy a.txt docs\\ a\n", {{"line 1", "the game has no folder \"docs\\\""}}},
+        {"copy a.txt \"\" a\ncopy ini\\a.txt data\\ a\n", {{"line 2", "no folder \"data\\ini\\\""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);
@@ -431,6 +434,42 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
             EXPECT_NE(issues[i].text.find(c.warnings[i].second), std::string::npos) << issues[i].text;
         }
     }
+}
+
+BigArchive PackOf(const fixtures::NamedBytes& entries);
+
+TEST_F(PackGameTest, ThePlansFirstStopComesOnceNamedByItsLine)
+{
+    PackManifest manifest = ParsePackManifest(
+        "replace ini\\a.ini data\\zdata_02.big a\n"
+        "replace ini\\b.ini data\\zdata_02.big b\n"   // the game's archive lacks it: the run stops
+        "add ini\\a.ini data\\zdata_02.big a\n"       // already there: a warning of its own
+        "add x data\\zdata_05.big x\n");             // would stop too, but after the first stop
+    const auto entries = GatherPackEntries(manifest, Sources({{"a", B("A")}, {"b", B("B")}, {"x", B("X")}}));
+    ASSERT_FALSE(manifest.HasErrors());
+    std::vector<PackDiagnostic> notes;
+    const BigArchive pack = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
+    InstallRecordList records;
+    LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
+    for (const bool asError : {true, false}) {
+        const auto issues = CheckInstallIntoGame(pack, records, StepsOfManifest(manifest), game_, asError);
+        ASSERT_EQ(issues.size(), 3u);
+        EXPECT_EQ(issues[0].where, "line 2");
+        EXPECT_EQ(issues[0].error, asError);
+        EXPECT_NE(issues[0].text.find("the install stops here with the box"), std::string::npos) << issues[0].text;
+        EXPECT_NE(issues[0].text.find("ini\\b.ini"), std::string::npos) << issues[0].text;
+        EXPECT_EQ(issues[1].where, "line 3");
+        EXPECT_NE(issues[1].text.find("already holds"), std::string::npos);
+        EXPECT_EQ(issues[2].where, "line 4");
+        EXPECT_FALSE(issues[2].error);
+    }
+    // A pack that installs has nothing to say.
+    PackManifest fine = ParsePackManifest("replace INI\\A.INI data\\zdata_02.big a\n");
+    const BigArchive finePack =
+        AssemblePack("files.data", fine, GatherPackEntries(fine, Sources({{"a", B("A")}})), RefPackLevel::Fast, notes);
+    InstallRecordList fineRecords;
+    LoadInstallScript(finePack.GetEntry(0).data.data(), finePack.GetEntry(0).data.size(), fineRecords);
+    EXPECT_TRUE(CheckInstallIntoGame(finePack, fineRecords, StepsOfManifest(fine), game_, true).empty());
 }
 
 BigArchive PackOf(const fixtures::NamedBytes& entries)
