@@ -1,0 +1,277 @@
+// The streaming twin of BigArchive: the same layout and header file as
+// BigWriter.cpp writes, with unchanged entries copied from the source file
+// instead of held in memory.
+#include "archive/StreamedBigArchive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "archive/ByteOrder.h"
+#include "os/File.h"
+#include "os/NameCompare.h"
+
+namespace {
+
+constexpr uint8_t kTrailer[8] = {'L', '2', '5', '3', 0, 0, 0, 0};
+
+// ReplacementFile copies a write of 64 KiB or more into a buffer of its own
+// before passing it on; pieces of half that go through its buffer and reach
+// the disk as 64 KiB writes without that copy.
+constexpr size_t kWritePiece = size_t{1} << 15;
+
+void PutBE32(os::ReplacementFile& out, uint32_t value)
+{
+    uint8_t field[4];
+    StoreBE32(field, value);
+    out.Write(field, 4);
+}
+
+void PutLE32(os::ReplacementFile& out, uint32_t value)
+{
+    uint8_t field[4];
+    StoreLE32(field, value);
+    out.Write(field, 4);
+}
+
+template <typename Steps>
+bool Attempt(std::string& lastError, Steps steps)
+{
+    try {
+        steps();
+        lastError.clear();
+        return true;
+    } catch (const FileError& e) {
+        lastError = e.Describe();
+    } catch (const std::exception& e) {
+        lastError = e.what();
+    }
+    return false;
+}
+
+bool SameDirectory(const BigDirectory& a, const BigDirectory& b)
+{
+    if (a.headerLength != b.headerLength || a.fileSize != b.fileSize || a.entries.size() != b.entries.size())
+        return false;
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        const BigDirectoryEntry& x = a.entries[i];
+        const BigDirectoryEntry& y = b.entries[i];
+        if (x.offset != y.offset || x.size != y.size || x.name != y.name)
+            return false;
+    }
+    return true;
+}
+
+// Copies byte ranges of the source into the output, joining ranges that
+// follow each other in the source into one run of large reads.
+class RangeCopier {
+public:
+    RangeCopier(const os::InputFile& source, os::ReplacementFile& out) : source_(source), out_(out) {}
+
+    void Add(uint64_t offset, uint64_t size)
+    {
+        if (size == 0)
+            return;
+        if (runSize_ != 0 && runStart_ + runSize_ == offset) {
+            runSize_ += size;
+            return;
+        }
+        Flush();
+        runStart_ = offset;
+        runSize_ = size;
+    }
+
+    void Flush()
+    {
+        while (runSize_ > 0) {
+            if (!buffer_)
+                buffer_ = std::make_unique<uint8_t[]>(kStreamChunkSize);
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(runSize_, kStreamChunkSize));
+            source_.ReadAt(runStart_, buffer_.get(), take);
+            for (size_t done = 0; done < take; done += kWritePiece)
+                out_.Write(buffer_.get() + done, std::min(kWritePiece, take - done));
+            runStart_ += take;
+            runSize_ -= take;
+        }
+    }
+
+private:
+    const os::InputFile& source_;
+    os::ReplacementFile& out_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint64_t runStart_ = 0;
+    uint64_t runSize_ = 0;
+};
+
+}  // namespace
+
+StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
+{
+    BigDirectory directory = ReadBigDirectory(path);
+    StreamedBigArchive archive(path);
+    archive.sourcePath_ = path;
+    archive.headerLength_ = directory.headerLength;
+    archive.entries_.resize(directory.entries.size());
+    for (size_t i = 0; i < directory.entries.size(); ++i) {
+        StreamedBigEntry& entry = archive.entries_[i];
+        entry.name = directory.entries[i].name;
+        entry.offset = directory.entries[i].offset;
+        entry.size = directory.entries[i].size;
+        entry.sourceOffset_ = static_cast<uint64_t>(entry.offset);
+    }
+    archive.sourceDirectory_ = std::move(directory);
+    return archive;
+}
+
+int32_t StreamedBigArchive::FindEntry(const std::string& name) const
+{
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (os::NamesEqualNoCase(entries_[i].name, name))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void StreamedBigArchive::AddEntry(BigEntry entry)
+{
+    StreamedBigEntry added;
+    added.name = std::move(entry.name);
+    added.offset = entry.offset;
+    added.size = entry.size;
+    added.inMemory_ = true;
+    added.data_ = std::move(entry.data);
+    entries_.push_back(std::move(added));
+}
+
+void StreamedBigArchive::ReplaceEntry(int32_t index, std::string name, std::vector<uint8_t> bytes)
+{
+    StreamedBigEntry& entry = entries_.at(static_cast<size_t>(index));
+    entry.name = std::move(name);
+    entry.size = static_cast<uint32_t>(bytes.size());
+    entry.data_ = std::move(bytes);
+    entry.inMemory_ = true;
+}
+
+std::vector<uint8_t> StreamedBigArchive::ReadEntry(int32_t index) const
+{
+    const StreamedBigEntry& entry = entries_.at(static_cast<size_t>(index));
+    if (entry.inMemory_)
+        return entry.data_;
+    std::vector<uint8_t> bytes(entry.size);
+    if (entry.size > 0) {
+        const os::InputFile source(sourcePath_);
+        source.ReadAt(entry.sourceOffset_, bytes.data(), bytes.size());
+    }
+    return bytes;
+}
+
+bool StreamedBigArchive::Write()
+{
+    return Attempt(lastError_, [this] { WriteOrThrow(); });
+}
+
+// The same steps in the same order as BigArchive::Write, so that every
+// failure they share reads the same; the source is opened and checked only
+// once the layout is known to fit.
+void StreamedBigArchive::WriteOrThrow()
+{
+    os::ReplacementFile out(path_);
+    out.Write("BIGF", 4);
+
+    uint64_t wideHeaderLength = 16 + 8;
+    bool anyStreamed = false;
+    for (const StreamedBigEntry& entry : entries_) {
+        if (entry.inMemory_ && entry.data_.size() != entry.size)
+            throw std::logic_error("entry \"" + entry.name + "\" holds " + std::to_string(entry.data_.size()) +
+                                   " bytes, not its size " + std::to_string(entry.size));
+        anyStreamed = anyStreamed || !entry.inMemory_;
+        wideHeaderLength += entry.name.size() + 9;
+    }
+    uint64_t wideDataSize = 0, lastOffset = wideHeaderLength;
+    for (const StreamedBigEntry& entry : entries_) {
+        lastOffset = wideHeaderLength + wideDataSize;
+        wideDataSize += entry.size;
+    }
+    if (lastOffset > 0x7FFFFFFF || wideHeaderLength + wideDataSize > 0xFFFFFFFF)
+        throw FileError(path_, "the archive would hold " + std::to_string(wideHeaderLength + wideDataSize) +
+                                   " bytes, more than a BIG archive can address");
+
+    std::optional<os::InputFile> source;
+    if (anyStreamed) {
+        source.emplace(sourcePath_);
+        if (!SameDirectory(ReadBigDirectory(*source), sourceDirectory_))
+            throw FileError(sourcePath_, "the archive changed since it was opened");
+    }
+
+    const uint32_t headerLength = static_cast<uint32_t>(wideHeaderLength);
+    const uint32_t dataSize = static_cast<uint32_t>(wideDataSize);
+    PutLE32(out, headerLength + dataSize);
+    PutBE32(out, static_cast<uint32_t>(entries_.size()));
+    headerLength_ = static_cast<int32_t>(headerLength);
+    PutBE32(out, headerLength);
+
+    uint32_t running = headerLength;
+    for (StreamedBigEntry& entry : entries_) {
+        entry.offset = static_cast<int32_t>(running);
+        PutBE32(out, running);
+        PutBE32(out, entry.size);
+        running += entry.size;
+        out.Write(entry.name.data(), entry.name.size());
+        out.Write("", 1);
+    }
+    out.Write(kTrailer, sizeof kTrailer);
+
+    if (source) {
+        RangeCopier copier(*source, out);
+        for (const StreamedBigEntry& entry : entries_) {
+            if (entry.inMemory_) {
+                copier.Flush();
+                out.Write(entry.data_.data(), entry.size);
+            } else {
+                copier.Add(entry.sourceOffset_, entry.size);
+            }
+        }
+        copier.Flush();
+        // Closed before the new file takes its place: Windows will not
+        // rename over a file that is open.
+        source.reset();
+    } else {
+        for (const StreamedBigEntry& entry : entries_)
+            out.Write(entry.data_.data(), entry.size);
+    }
+    out.Commit();
+
+    // The file at the source's path is now the new one: the streamed
+    // entries are found at their new offsets.
+    if (anyStreamed && path_ == sourcePath_) {
+        BigDirectory written;
+        written.headerLength = headerLength_;
+        written.fileSize = uint64_t{headerLength} + dataSize;
+        written.entries.reserve(entries_.size());
+        for (StreamedBigEntry& entry : entries_) {
+            entry.sourceOffset_ = static_cast<uint32_t>(entry.offset);
+            written.entries.push_back({entry.name, entry.offset, entry.size});
+        }
+        sourceDirectory_ = std::move(written);
+    }
+}
+
+bool StreamedBigArchive::WriteHeaderFile()
+{
+    return Attempt(lastError_, [this] {
+        os::ReplacementFile out(HeaderFilePath(path_));
+        const uint32_t count = static_cast<uint32_t>(entries_.size());
+        const uint32_t length = 16 + 8 * count;
+        out.Write("BINF", 4);
+        PutLE32(out, length);
+        PutBE32(out, count);
+        PutBE32(out, length);
+        for (const StreamedBigEntry& entry : entries_) {
+            PutBE32(out, static_cast<uint32_t>(entry.offset));
+            PutBE32(out, entry.size);
+        }
+        out.Commit();
+    });
+}
