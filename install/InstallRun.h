@@ -16,4 +16,17 @@ struct InstallRequest {
 
 // Runs one install. `records` is the caller's record list (the window's
 // m_records): emptied at the start of each run, then filled from the script.
+//
+// An install changes the game completely or not at all: it first checks the
+// whole script (InstallPlan.h), then writes every new file beside the game
+// under "bigpatch-backup\" and a journal of what it will change
+// (InstallJournal.h), then puts the files in place, the index last. Any
+// failure after that puts every changed file back before its box is shown;
+// an install interrupted by a crash is rolled back at the start of the next
+// run.
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& ui);
+
+// For the safety tests alone: one safeguard turned off on purpose, to show
+// that the tests notice it missing. Never set in a real run.
+enum class SafeguardOff { None, Journal, Rollback };
+void TurnOffSafeguardForTesting(SafeguardOff which);

@@ -88,6 +88,9 @@ void RemoveFile(const std::string& path);
 // Makes `to` a second name of `from` where the file system allows it,
 // otherwise a copy; `to` must not exist.
 void LinkOrCopyFile(const std::string& from, const std::string& to);
+// Makes `to` a second name of `from`; false (and nothing done) where the
+// file system has no such links (FAT, another volume). `to` must not exist.
+bool TryLinkFile(const std::string& from, const std::string& to);
 void CreateFolder(const std::string& path);           // one level; an existing folder is fine
 void CreateFolders(const std::string& path);          // every missing level
 // Flushes a folder's entries to disk (POSIX; nothing to do on Windows).
@@ -109,5 +112,7 @@ uint64_t FileSize(const std::string& path);
 // Every file under `folder`, as relative names with backslashes, in no
 // particular order.
 std::vector<std::string> ListFilesUnder(const std::string& folder);
+// The names directly in `folder`, files and folders, in no particular order.
+std::vector<std::string> ListFolder(const std::string& folder);
 
 }  // namespace os

@@ -111,15 +111,24 @@ private:
     std::filesystem::path path_;
 };
 
-// Records the run's calls as text lines, and the files it replaces in the
-// same sequence (through the file layer's seam).
+// Records the run's calls as text lines, and in the same sequence what its
+// renames put in place (through the file layer's seam): "stage" for a new
+// file written beside the game, "journal" for the install's journal, and
+// "replace NAME" for a file of the game itself.
 class RecordingUi : public InstallUi {
 public:
     RecordingUi()
     {
         os::SetFaultInjector([this](os::FileOp op, const std::string& path) {
-            if (op == os::FileOp::Rename)
-                events.push_back("replace " + path.substr(path.find_last_of("\\/") + 1));
+            if (op != os::FileOp::Rename)
+                return;
+            const std::string name = path.substr(path.find_last_of("\\/") + 1);
+            if (path.find("bigpatch-backup") == std::string::npos)
+                events.push_back("replace " + name);
+            else if (name == "journal")
+                events.push_back("journal");
+            else if (path.find("\\new\\") != std::string::npos)
+                events.push_back("stage");
         });
     }
     ~RecordingUi() override { os::SetFaultInjector(nullptr); }

@@ -99,8 +99,8 @@ TEST_F(InstallRunTest, ScriptShorterThanARecordOnlyRebuildsTheIndex)
 {
     WriteBig(request.packPath, {{"INSTALL.EXEC", Bytes(401, 1)}});  // the lookup ignores case
     EXPECT_EQ(Run(), InstallOutcome::Complete);
-    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 4", "replace fifa.fat", "pos 4",
-                                 "destroy", "box"}));
+    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 4", "journal", "journal", "stage",
+                                 "replace fifa.fat", "journal", "pos 4", "destroy", "box"}));
     EXPECT_EQ(ui.boxText, "Setup complete");
     EXPECT_EQ(ui.boxCaption, std::string("ok"));
     EXPECT_EQ(ui.boxIcon, BoxIcon::Information);
@@ -116,10 +116,13 @@ TEST_F(InstallRunTest, ConsecutiveRecordsShareOneOpenArchive)
              {{"one.txt", B("1")}, {"two.txt", B("22")}, {"three.txt", B("333")}, {"X.FSH", B("new x")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
     // Each step comes before its record's work; each archive is written once,
-    // with its header file, after the last record of its group.
-    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 8", "step", "step", "step",
-                                 "replace a.big", "replace a.bh", "step", "replace b.big", "replace b.bh",
-                                 "replace fifa.fat", "pos 8", "destroy", "box"}));
+    // with its header file, after the last record of its group, beside the
+    // game. Only then, after the journal, do the files take their places,
+    // the index last.
+    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 8", "journal", "step", "step", "step",
+                                 "stage", "stage", "step", "stage", "stage", "journal", "replace a.big",
+                                 "replace a.bh", "replace b.big", "replace b.bh", "stage", "replace fifa.fat",
+                                 "journal", "pos 8", "destroy", "box"}));
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"old.txt", B("old")}, {"one.txt", B("1")},
                                                   {"two.txt", B("22")}, {"three.txt", B("333")}}));
     EXPECT_EQ(ReadBig(Data("b.big")), (NamedBytes{{"X.FSH", B("new x")}}));
@@ -134,7 +137,10 @@ TEST_F(InstallRunTest, SeparatedGroupsReadWhatTheEarlierGroupWrote)
              {{"1.txt", B("1")}, {"2.txt", B("2")}, {"3.txt", B("3")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"1.txt", B("1")}, {"3.txt", B("3")}}));
-    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace a.big"), 2);
+    // a.big is written beside the game twice (with its header), b.big once,
+    // then the index; each file is put in place once.
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "stage"), 7);
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace a.big"), 1);
 }
 
 TEST_F(InstallRunTest, TargetsDifferingInCaseAreDifferentGroups)
@@ -143,10 +149,13 @@ TEST_F(InstallRunTest, TargetsDifferingInCaseAreDifferentGroups)
     MakePack({{"1.txt", "data\\A.big", 1, 0}, {"2.txt", "data\\a.big", 1, 0}},
              {{"1.txt", B("1")}, {"2.txt", B("2")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
-    // Written back after the first record and read again for the second.
+    // Written back after the first record and read again for the second
+    // (two archives and two header files written, then the index); the one
+    // file is put in place once.
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"1.txt", B("1")}, {"2.txt", B("2")}}));
-    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace A.big"), 1);
-    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "replace a.big"), 1);
+    EXPECT_EQ((Events(ui.events.begin() + 2, ui.events.end() - 3)),
+              (Events{"journal", "step", "stage", "stage", "step", "stage", "stage", "journal", "replace A.big",
+                      "replace A.bh", "stage", "replace fifa.fat", "journal"}));
 }
 
 TEST_F(InstallRunTest, AddKeepsAnExistingEntryOfTheSameName)
@@ -183,7 +192,8 @@ TEST_F(InstallRunTest, LooseFileIntoAMissingFolderIsAFileError)
 {
     MakePack({{"a.txt", "nowhere\\", 0, 0}}, {{"a.txt", B("a")}});
     EXPECT_EQ(Run(), InstallOutcome::Failed);
-    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 5", "step", "destroy", "file error"}));
+    // Found by the check before any record's work.
+    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 5", "destroy", "file error"}));
     EXPECT_EQ(ui.fileErrorPath, game.Str() + "nowhere\\a.txt");
     EXPECT_FALSE(ui.fileErrorCause.empty());
     EXPECT_FALSE(fs::exists(game.Path() / "nowhere"));
@@ -198,9 +208,9 @@ TEST_F(InstallRunTest, OtherOperationsChangeNothingButEndAKeptGroup)
               {"y", "data\\b.big", 1, 200}},
              {{"1.txt", B("1")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
-    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 7", "step", "step",
-                                 "replace a.big", "replace a.bh", "step", "replace fifa.fat", "pos 7",
-                                 "destroy", "box"}));
+    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 7", "journal", "step", "step", "stage",
+                                 "stage", "step", "journal", "replace a.big", "replace a.bh", "stage",
+                                 "replace fifa.fat", "journal", "pos 7", "destroy", "box"}));
     EXPECT_EQ(ReadFile(Data("b.big")), bBefore);
     EXPECT_FALSE(fs::exists(Data("b.bh")));
 }
@@ -237,7 +247,8 @@ TEST_F(InstallRunTest, FailingRecordsGiveTheirBoxes)
         MakePack({c.record}, {{"in.txt", B("in")}});
         const auto before = Snapshot(game.Path());
         EXPECT_EQ(Run(), InstallOutcome::Failed);
-        EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 5", "step", "destroy", "box"}));
+        // The check finds it before the first record's step.
+        EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 5", "destroy", "box"}));
         EXPECT_EQ(ui.boxText, c.text);
         EXPECT_EQ(ui.boxCaption, c.caption);
         EXPECT_EQ(ui.boxIcon, BoxIcon::None);

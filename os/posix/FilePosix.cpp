@@ -306,6 +306,16 @@ void LinkOrCopyFile(const std::string& from, const std::string& to)
     copy.Commit();
 }
 
+bool TryLinkFile(const std::string& from, const std::string& to)
+{
+    BeforeFileOp(FileOp::Link, to);
+    if (link(HostPath(from).c_str(), HostPath(to).c_str()) == 0)
+        return true;
+    if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP)
+        return false;
+    Fail(to, "cannot link", errno);
+}
+
 void CreateFolder(const std::string& path)
 {
     BeforeFileOp(FileOp::Create, path);
@@ -410,6 +420,26 @@ std::vector<std::string> ListFilesUnder(const std::string& folder)
     std::vector<std::string> out;
     ListInto(HostPath(folder), "", out);
     return out;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder)
+{
+    const std::string host = HostPath(folder);
+    DIR* dir = opendir(host.empty() ? "." : host.c_str());
+    if (!dir)
+        Fail(folder, "cannot list folder", errno);
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        try {
+            names.push_back(Utf8ToAnsi(entry->d_name));
+        } catch (const std::exception&) {
+            // a name the code page cannot spell is none of ours
+        }
+    }
+    closedir(dir);
+    return names;
 }
 
 }  // namespace os

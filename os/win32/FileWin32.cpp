@@ -254,6 +254,18 @@ void LinkOrCopyFile(const std::string& from, const std::string& to)
     }
 }
 
+bool TryLinkFile(const std::string& from, const std::string& to)
+{
+    BeforeFileOp(FileOp::Link, to);
+    if (RetryOnSharingViolation([&] { return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0; }))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
+        error == ERROR_TOO_MANY_LINKS || error == ERROR_INVALID_PARAMETER)
+        return false;
+    Fail(from, "cannot open", error);
+}
+
 void CreateFolder(const std::string& path)
 {
     BeforeFileOp(FileOp::Create, path);

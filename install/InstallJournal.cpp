@@ -1,0 +1,285 @@
+#include "install/InstallJournal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "os/File.h"
+
+namespace {
+
+const char kJournalName[] = "journal";
+const char kJournalMagic[] = "bigpatch journal 1";
+
+// Journal fields are separated by blanks and lines by line feeds; a path may
+// hold either (a pack names them), so such bytes travel as %XX.
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == '%' || c == 0x7F) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string Unescape(const std::string& text)
+{
+    if (text == "-")
+        return {};
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool ParseState(const std::string& word, JournalState& state)
+{
+    for (JournalState s : {JournalState::Staging, JournalState::Swapping, JournalState::Done,
+                           JournalState::Restoring})
+        if (word == JournalStateName(s)) {
+            state = s;
+            return true;
+        }
+    return false;
+}
+
+bool ParseKind(const std::string& word, PlannedFileKind& kind)
+{
+    for (PlannedFileKind k : {PlannedFileKind::LooseFile, PlannedFileKind::Archive, PlannedFileKind::HeaderFile,
+                              PlannedFileKind::Index})
+        if (word == PlannedFileKindName(k)) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+std::string Serialize(const Journal& journal)
+{
+    std::ostringstream out;
+    out << kJournalMagic << "\n";
+    out << "state " << JournalStateName(journal.state) << "\n";
+    out << "time " << journal.time << "\n";
+    out << "pack " << Escape(journal.pack) << "\n";
+    out << "records " << journal.records << "\n";
+    for (const JournalFile& f : journal.files)
+        out << "file " << PlannedFileKindName(f.kind) << ' ' << (f.existed ? 1 : 0) << ' ' << f.oldSize << ' '
+            << f.newSize << ' ' << (f.hash.empty() ? "-" : f.hash) << ' ' << Escape(f.staged) << ' '
+            << Escape(f.backup) << ' ' << Escape(f.relative) << "\n";
+    out << "end\n";
+    return out.str();
+}
+
+// False for anything but a whole journal.
+bool Parse(const std::string& text, Journal& journal)
+{
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalMagic)
+        return false;
+    bool ended = false;
+    try {
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string word;
+            words >> word;
+            if (word == "state") {
+                words >> word;
+                if (!ParseState(word, journal.state))
+                    return false;
+            } else if (word == "time") {
+                words >> journal.time;
+            } else if (word == "pack") {
+                words >> word;
+                journal.pack = Unescape(word);
+            } else if (word == "records") {
+                words >> journal.records;
+            } else if (word == "file") {
+                JournalFile f;
+                int existed = 0;
+                std::string kind, hash, staged, backup, relative;
+                words >> kind >> existed >> f.oldSize >> f.newSize >> hash >> staged >> backup >> relative;
+                if (!words || !ParseKind(kind, f.kind))
+                    return false;
+                f.existed = existed != 0;
+                f.hash = hash == "-" ? std::string() : hash;
+                f.staged = Unescape(staged);
+                f.backup = Unescape(backup);
+                f.relative = Unescape(relative);
+                journal.files.push_back(std::move(f));
+            } else if (word == "end") {
+                ended = true;
+                break;
+            } else {
+                return false;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return ended;
+}
+
+bool IsInstallNumber(const std::string& name)
+{
+    return name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void RemoveIfThere(const std::string& path)
+{
+    if (os::FileExists(path))
+        os::RemoveFile(path);
+}
+
+// Everything in the install's folder, the journal last, then the folders.
+void RemoveInstallFolder(const std::string& folder)
+{
+    if (!os::FolderExists(folder))
+        return;
+    std::vector<std::string> files = os::ListFilesUnder(folder);
+    std::sort(files.begin(), files.end());
+    for (const std::string& name : files)
+        if (name != kJournalName)
+            os::RemoveFile(folder + name);
+    if (std::find(files.begin(), files.end(), kJournalName) != files.end()) {
+        os::RemoveFile(folder + kJournalName);
+        os::FlushFolderHolding(folder + kJournalName);
+    }
+    for (const char* sub : {"new", "old"})
+        if (os::FolderExists(folder + sub))
+            os::RemoveFolder(folder + sub);
+    os::RemoveFolder(folder);
+}
+
+}  // namespace
+
+const char* JournalStateName(JournalState state)
+{
+    switch (state) {
+    case JournalState::Staging: return "staging";
+    case JournalState::Swapping: return "swapping";
+    case JournalState::Done: return "done";
+    case JournalState::Restoring: return "restoring";
+    }
+    return "?";
+}
+
+std::string BackupFolder(const std::string& gameFolder) { return gameFolder + kBackupFolderName; }
+
+std::string InstallFolder(const std::string& gameFolder, int number)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d\\", number);
+    return BackupFolder(gameFolder) + name;
+}
+
+std::vector<Journal> ListJournals(const std::string& gameFolder)
+{
+    std::vector<Journal> journals;
+    const std::string backups = BackupFolder(gameFolder);
+    if (!os::FolderExists(backups))
+        return journals;
+    for (const std::string& name : os::ListFolder(backups)) {
+        if (!IsInstallNumber(name) || !os::FolderExists(backups + name))
+            continue;
+        Journal journal;
+        const int number = std::stoi(name);
+        const std::string path = InstallFolder(gameFolder, number) + kJournalName;
+        bool whole = false;
+        if (os::FileExists(path)) {
+            const std::vector<uint8_t> bytes = os::ReadWholeFile(path);
+            whole = Parse(std::string(bytes.begin(), bytes.end()), journal);
+        }
+        if (!whole)
+            journal = Journal{};
+        journal.number = number;
+        journal.readable = whole;
+        journals.push_back(std::move(journal));
+    }
+    std::sort(journals.begin(), journals.end(),
+              [](const Journal& a, const Journal& b) { return a.number < b.number; });
+    return journals;
+}
+
+void WriteJournal(const std::string& gameFolder, const Journal& journal)
+{
+    const std::string text = Serialize(journal);
+    os::WriteWholeFile(text.data(), text.size(), InstallFolder(gameFolder, journal.number) + kJournalName);
+}
+
+void RollBackInstall(const std::string& gameFolder, const Journal& journal)
+{
+    const std::string folder = InstallFolder(gameFolder, journal.number);
+    // Without a journal nothing says where kept files belong; they are
+    // never thrown away. (An install writes its journal before it moves any.)
+    if (!journal.readable && os::FolderExists(folder + "old") && !os::ListFilesUnder(folder + "old").empty())
+        throw FileError(folder + kJournalName,
+                        "the journal is damaged; the files kept beside it are left as they are");
+    if (journal.state == JournalState::Swapping || journal.state == JournalState::Restoring ||
+        journal.state == JournalState::Done) {
+        // Newest change first. A backup still in old\ means its file was
+        // moved away and perhaps replaced: it goes back. No backup means the
+        // file was never moved, or has been put back already.
+        for (auto f = journal.files.rbegin(); f != journal.files.rend(); ++f) {
+            const std::string target = gameFolder + f->relative;
+            if (f->existed) {
+                const std::string backup = folder + f->backup;
+                if (os::FileExists(backup)) {
+                    os::RenameFile(backup, target);
+                    os::FlushFolderHolding(target);
+                }
+            } else if (os::FileExists(target)) {
+                os::RemoveFile(target);
+                os::FlushFolderHolding(target);
+            }
+        }
+    }
+    RemoveInstallFolder(folder);
+}
+
+size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
+{
+    std::vector<Journal> journals = ListJournals(gameFolder);
+    size_t count = 0;
+    for (auto j = journals.rbegin(); j != journals.rend(); ++j) {
+        if (j->state == JournalState::Done)
+            continue;
+        RollBackInstall(gameFolder, *j);
+        ++count;
+    }
+    return count;
+}
+
+std::string HashFile(const std::string& path)
+{
+    // FNV-1a over the bytes, 64 bits: enough to tell a changed file from
+    // the one the install wrote; it guards against accidents, not attacks.
+    const os::InputFile file(path);
+    uint64_t hash = 14695981039346656037ull;
+    std::vector<uint8_t> buffer(1 << 20);
+    for (uint64_t at = 0; at < file.Size();) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(buffer.size(), file.Size() - at));
+        file.ReadAt(at, buffer.data(), count);
+        for (size_t i = 0; i < count; ++i) {
+            hash ^= buffer[i];
+            hash *= 1099511628211ull;
+        }
+        at += count;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx-%llu", static_cast<unsigned long long>(hash),
+                  static_cast<unsigned long long>(file.Size()));
+    return text;
+}
