@@ -64,6 +64,40 @@ uint32_t HeaderEntryCount(const std::string& path)
                                 std::to_string(found));
 }
 
+// `sizeOf(bytes, length)` gives a RefPack stream's declared size and writes
+// its warning, if any.
+template <class SizeOf>
+IndexRecord MakeIndexRecordWith(const std::string& name, uint32_t storedSize, const uint8_t* bytes,
+                                size_t available, uint32_t entryIndex, uint8_t archiveNumber, SizeOf sizeOf)
+{
+    IndexRecord record;
+    record.key = MakeEntryKey(name);
+    record.entryIndex = entryIndex;
+    record.archiveNumber = archiveNumber;
+    record.size = storedSize;
+    if (LooksLikeRefPack(bytes, available)) {
+        record.compressed = true;
+        // The decoder takes a signed length; a stream never needs more than
+        // that much input for its 16 MiB of output.
+        const int32_t length = available > INT32_MAX ? INT32_MAX : static_cast<int32_t>(available);
+        record.size = sizeOf(bytes, length);
+        if (name.rfind(kFixedSizeModelPrefix, 0) == 0)
+            record.size = kFixedSizeModelSize;
+    }
+    return record;
+}
+
+// The streamed rebuild's record: the stream's commands are walked, not
+// carried out, which gives the same size and warning without the output.
+IndexRecord MakeIndexRecordMeasured(const std::string& name, uint32_t storedSize, const uint8_t* bytes,
+                                    size_t available, uint32_t entryIndex, uint8_t archiveNumber)
+{
+    return MakeIndexRecordWith(name, storedSize, bytes, available, entryIndex, archiveNumber,
+                               [](const uint8_t* stream, int32_t length) {
+                                   return RefPackDecompressedSize(stream, length);
+                               });
+}
+
 // Writes the whole index to `sink` (anything with Write(data, size)).
 template <class Sink>
 void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sink)
@@ -125,7 +159,7 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sin
                     bytes = entryBytes.data();
                     bytesRead = entry.size;
                 }
-                StoreIndexRecord(MakeIndexRecord(entry.name, entry.size, bytes, bytesRead,
+                StoreIndexRecord(MakeIndexRecordMeasured(entry.name, entry.size, bytes, bytesRead,
                                                  static_cast<uint32_t>(j), archiveNumber),
                                  record);
                 sink.Write(record, sizeof record);
@@ -184,22 +218,12 @@ IndexRecord LoadIndexRecord(const uint8_t* in)
 IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const uint8_t* bytes,
                             size_t available, uint32_t entryIndex, uint8_t archiveNumber)
 {
-    IndexRecord record;
-    record.key = MakeEntryKey(name);
-    record.entryIndex = entryIndex;
-    record.archiveNumber = archiveNumber;
-    record.size = storedSize;
-    if (LooksLikeRefPack(bytes, available)) {
-        record.compressed = true;
-        // The decoder takes a signed length; a stream never needs more than
-        // that much input for its 16 MiB of output.
-        int32_t size = available > INT32_MAX ? INT32_MAX : static_cast<int32_t>(available);
-        RefPackDecompress(bytes, size);  // the bytes are not needed, only the size
-        record.size = static_cast<uint32_t>(size);
-        if (name.rfind(kFixedSizeModelPrefix, 0) == 0)
-            record.size = kFixedSizeModelSize;
-    }
-    return record;
+    return MakeIndexRecordWith(name, storedSize, bytes, available, entryIndex, archiveNumber,
+                               [](const uint8_t* stream, int32_t length) {
+                                   int32_t size = length;
+                                   RefPackDecompress(stream, size);  // only the size is needed
+                                   return static_cast<uint32_t>(size);
+                               });
 }
 
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode)

@@ -88,6 +88,18 @@ RefPackDecodeResult RefPackDecodeInto(std::span<const uint8_t> input, std::span<
 // reference the fast decoder is tested and measured against.
 RefPackDecodeResult RefPackDecodeReference(std::span<const uint8_t> input, std::span<uint8_t> output);
 
+// What RefPackDecodeInto gives for an output of `outputSize` bytes (all
+// but the bytes), found by walking the commands alone: where decoding stops
+// and what it reached depend only on the commands' counts and distances,
+// never on the bytes copied. Reads only inside `input`.
+RefPackDecodeResult RefPackMeasure(std::span<const uint8_t> input, size_t outputSize);
+
+// The size and warning of the game's decompression call without its
+// output: returns D and writes the same "Warning: bad length" line as
+// RefPackDecompress would for the same `length` input bytes (a negative
+// length counts as none). What the index rebuild needs of a stream.
+uint32_t RefPackDecompressedSize(const uint8_t* input, int32_t length);
+
 // The game's decompression call. On entry `size` holds the number of input
 // bytes (a negative number counts as none); on return it holds D. The result
 // is a new buffer of exactly D bytes that the caller owns; what the stream did

@@ -249,6 +249,65 @@ RefPackDecodeResult RefPackDecodeInto(std::span<const uint8_t> input, std::span<
     return stopHere(RefPackStop::InputEnd);
 }
 
+RefPackDecodeResult RefPackMeasure(std::span<const uint8_t> input, size_t outputSize)
+{
+    const RefPackHeader header = ReadRefPackHeader(input.data(), input.size());
+    if (header.commandsOffset >= input.size())
+        return {0, input.size(), RefPackStop::InputEnd, 0};
+
+    // The careful loop's checks in the same order, with positions only.
+    size_t in = header.commandsOffset;
+    size_t out = 0;
+    const size_t inSize = input.size();
+    const uint8_t* const bytes = input.data();
+    auto stopHere = [&](RefPackStop stop, size_t refused = 0) {
+        return RefPackDecodeResult{out, in, stop, out + refused};
+    };
+    while (in < inSize) {
+        const uint8_t b0 = bytes[in];
+        const size_t outLeft = outputSize - out;
+        if (b0 >= 0xFC && outLeft == 0) {
+            in += 1;
+            return stopHere(RefPackStop::StopCommand);
+        }
+        const size_t inLeft = inSize - in;
+        const size_t commandBytes = CommandBytesFor(b0);
+        if (inLeft < commandBytes)
+            return stopHere(RefPackStop::CommandCutShort);
+        const Command c = DecodeCommand(bytes + in);
+        if (inLeft - commandBytes < c.literals)
+            return stopHere(RefPackStop::CommandCutShort);
+        if (outLeft < c.literals + c.length)
+            return stopHere(RefPackStop::OutputFull, c.literals + c.length);
+        if (c.distance > out + c.literals)
+            return stopHere(RefPackStop::CopyBeforeStart);
+        in += commandBytes + c.literals;
+        out += c.literals + c.length;
+        if (b0 >= 0xFC)
+            return stopHere(RefPackStop::StopCommand);
+    }
+    return stopHere(RefPackStop::InputEnd);
+}
+
+namespace {
+
+void WarnOfLength(size_t reached, size_t declared)
+{
+    if (reached != declared)
+        std::printf("Warning: bad length ? %d instead of %d\n", static_cast<int>(reached),
+                    static_cast<int>(declared));
+}
+
+}  // namespace
+
+uint32_t RefPackDecompressedSize(const uint8_t* input, int32_t length)
+{
+    const size_t inputLength = length > 0 ? static_cast<size_t>(length) : 0;
+    const RefPackHeader header = ReadRefPackHeader(input, inputLength);
+    WarnOfLength(RefPackMeasure({input, inputLength}, header.declaredSize).reached, header.declaredSize);
+    return header.declaredSize;
+}
+
 std::unique_ptr<uint8_t[]> RefPackDecompress(const uint8_t* input, int32_t& size)
 {
     const size_t inputLength = size > 0 ? static_cast<size_t>(size) : 0;
@@ -266,9 +325,7 @@ std::unique_ptr<uint8_t[]> RefPackDecompress(const uint8_t* input, int32_t& size
         RefPackDecodeInto({input, inputLength}, {output.get(), declared});
     // A stream that stops early leaves a defined rest, never old heap bytes.
     std::fill(output.get() + result.produced, output.get() + declared, uint8_t{0});
-    if (result.reached != declared)
-        std::printf("Warning: bad length ? %d instead of %d\n", static_cast<int>(result.reached),
-                    static_cast<int>(declared));
+    WarnOfLength(result.reached, declared);
 
     size = static_cast<int32_t>(declared);
     return output;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "InstallFixtures.h"
+#include "archive/BigDirectory.h"
 #include "archive/ByteOrder.h"
 #include "gameindex/FileIndex.h"
 #include "gameindex/RefPack.h"
@@ -305,3 +308,56 @@ TEST(FileIndex, ParseRefusesWhatIsNotAnIndex)
 }
 
 }  // namespace
+
+// The small demo game, with some of its RefPack entries damaged in place so
+// that warnings appear: the streamed rebuild (which walks the streams'
+// commands) and the whole-archive one (which decodes them) give the same
+// index and the same warnings in the same order, and so does the rebuild
+// written to disk.
+TEST(FileIndex, ReadModesAgreeOnTheDemoGame)
+{
+    const fixtures::TempFolder folder;
+    const std::string command =
+        std::string("\"") + BIGPATCH_CLI + "\" demo \"" + folder.Str() + "demo\" --no-pack >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string data = folder.Str() + "demo\\game\\data\\";
+    int damaged = 0;
+    for (int number = 1; number <= 2; ++number) {
+        const std::string path = IndexedArchivePath(data, number);
+        const BigDirectory directory = ReadBigDirectory(path);
+        const auto host = folder.Path() / "demo" / "game" / "data" / IndexedArchiveName(number);
+        std::fstream file(host, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.good());
+        for (size_t j = 0; j < directory.entries.size(); j += 3) {
+            const BigDirectoryEntry& entry = directory.entries[j];
+            uint8_t head[2] = {};
+            file.seekg(entry.offset);
+            file.read(reinterpret_cast<char*>(head), 2);
+            if (entry.size < 64 || !LooksLikeRefPack(head, 2))
+                continue;
+            // A command byte in the middle, or the declared size's low byte.
+            const uint32_t at = (damaged % 2 == 0) ? entry.size / 2 : 4;
+            file.seekp(entry.offset + at);
+            const char changed = static_cast<char>(0xC3 + damaged);
+            file.write(&changed, 1);
+            ++damaged;
+        }
+    }
+    ASSERT_GE(damaged, 4);
+
+    testing::internal::CaptureStdout();
+    const Bytes streamed = BuildFileIndex(data, IndexReadMode::Streamed);
+    const std::string streamedOut = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const Bytes whole = BuildFileIndex(data, IndexReadMode::WholeArchive);
+    const std::string wholeOut = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    RebuildFileIndex(data + "fifa.fat", data);
+    const std::string rebuiltOut = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(wholeOut.find("Warning: bad length"), std::string::npos);
+    EXPECT_EQ(streamed, whole);
+    EXPECT_EQ(streamedOut, wholeOut);
+    EXPECT_EQ(rebuiltOut, wholeOut);
+    EXPECT_EQ(fixtures::ReadFile(folder.Path() / "demo" / "game" / "data" / "fifa.fat"), whole);
+}

@@ -33,6 +33,13 @@ Decompressed Decompress(const Bytes& stream)
     const std::unique_ptr<uint8_t[]> out = RefPackDecompress(stream.empty() ? nullptr : exact.get(), result.size);
     result.printed = testing::internal::GetCapturedStdout();
     result.data.assign(out.get(), out.get() + result.size);
+    // The index rebuild's call: the same size and the same warning, without
+    // the output.
+    testing::internal::CaptureStdout();
+    const uint32_t measured =
+        RefPackDecompressedSize(stream.empty() ? nullptr : exact.get(), static_cast<int32_t>(stream.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), result.printed);
+    EXPECT_EQ(measured, static_cast<uint32_t>(result.size));
     return result;
 }
 
@@ -53,6 +60,12 @@ RefPackDecodeResult DecodeBoth(const Bytes& stream, size_t capacity, Bytes* prod
     EXPECT_EQ(f.consumed, r.consumed);
     EXPECT_EQ(f.stop, r.stop) << RefPackStopName(f.stop) << " / " << RefPackStopName(r.stop);
     EXPECT_EQ(f.reached, r.reached);
+    // The walk over the commands alone ends where decoding does.
+    const RefPackDecodeResult m = RefPackMeasure(input, capacity);
+    EXPECT_EQ(m.produced, r.produced);
+    EXPECT_EQ(m.consumed, r.consumed);
+    EXPECT_EQ(m.stop, r.stop) << RefPackStopName(m.stop) << " / " << RefPackStopName(r.stop);
+    EXPECT_EQ(m.reached, r.reached);
     EXPECT_LE(f.produced, capacity);
     fast.resize(std::min(f.produced, capacity));
     reference.resize(std::min(r.produced, capacity));

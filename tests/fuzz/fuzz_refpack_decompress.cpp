@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(fast.produced <= outputSize && fast.consumed <= offered);
     FUZZ_CHECK(fast.reached >= fast.produced);
     FUZZ_CHECK(std::memcmp(fastOut.Data(), referenceOut.Data(), fast.produced) == 0);
+    // The index rebuild's walk over the commands alone stops where decoding does.
+    CheckSameResult(RefPackMeasure(in, outputSize), reference);
 
     // The game's call: a buffer of exactly D bytes, the decoded bytes first
     // and zeros after them.
