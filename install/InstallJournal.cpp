@@ -163,6 +163,19 @@ void RemoveInstallFolder(const std::string& folder)
     os::RemoveFolder(folder);
 }
 
+// The backup folder goes with its last install, so that undoing every
+// install leaves the game folder as it was; failing to remove it harms
+// nothing.
+void RemoveBackupFolderIfEmpty(const std::string& gameFolder)
+{
+    const std::string backups = BackupFolder(gameFolder);
+    try {
+        if (os::FolderExists(backups) && os::ListFolder(backups).empty())
+            os::RemoveFolder(backups);
+    } catch (const FileError&) {
+    }
+}
+
 }  // namespace
 
 const char* JournalStateName(JournalState state)
@@ -247,6 +260,7 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
         }
     }
     RemoveInstallFolder(folder);
+    RemoveBackupFolderIfEmpty(gameFolder);
 }
 
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
