@@ -45,11 +45,20 @@ expect_eq "button owner-drawn" "$(field button_ownerdraw)" 1
 expect_eq "focus on the button" "$(field focus_is_button)" 1
 expect_eq "window without owner" "$(field owner)" 0
 
-sleep 1  # let the first paint reach the screen before looking at it
-screenshot main-window
-convert "$ARTIFACTS/main-window.png" "$WORK/main-window.ppm"
-if python3 "$SRC/tests/wine/app/check_backdrop.py" "$WORK/main-window.ppm" "$ART_DIR/backdrop.bmp" \
-        "$ART_DIR/face.bmp" "$client" "$button"; then
+# The first paint may take a moment to reach the screen: look again a few
+# times before calling it wrong.
+shown=0
+for _ in 1 2 3 4 5; do
+    sleep 1
+    screenshot main-window
+    convert "$ARTIFACTS/main-window.png" "$WORK/main-window.ppm"
+    if python3 "$SRC/tests/wine/app/check_backdrop.py" "$WORK/main-window.ppm" "$ART_DIR/backdrop.bmp" \
+            "$ART_DIR/face.bmp" "$client" "$button"; then
+        shown=1
+        break
+    fi
+done
+if [ "$shown" = 1 ]; then
     pass "backdrop around the button, button over its face"
 else
     fail "the screen does not show the backdrop and face where they belong"

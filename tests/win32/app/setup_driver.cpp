@@ -10,7 +10,7 @@
 //   setup_driver box MS         waits for a box owned by the main window;
 //                               prints its caption, text, icon, and whether a
 //                               progress window still exists
-//   setup_driver dismiss        presses OK on that box
+//   setup_driver dismiss        presses OK on that box and waits until it is gone
 //   setup_driver esc            sends Esc to the main window's focused control
 //   setup_driver enter          sends Enter to it
 //   setup_driver tab            sends Tab to it
@@ -128,17 +128,9 @@ BOOL CALLBACK FindIconStep(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
-// Which of the system's box icons the box shows. Icon handles mean nothing
-// in another process, so the pixels on screen are compared with each
-// system icon drawn here on the same background.
-const char* IconKind(HWND box) {
-    HWND iconControl = nullptr;
-    ::EnumChildWindows(box, FindIconStep, reinterpret_cast<LPARAM>(&iconControl));
-    if (!iconControl) return "none";
-    RECT r;
-    ::GetWindowRect(iconControl, &r);
-    // Wine keeps the icon control of a box without icon, empty.
-    if (r.right <= r.left || r.bottom <= r.top || !::SendMessageA(iconControl, STM_GETICON, 0, 0)) return "none";
+// Which of the system's icons the screen shows at `r`: a name, "blank"
+// when nothing but background is there, "other" when none matches.
+const char* ShownIcon(const RECT& r) {
     int w = ::GetSystemMetrics(SM_CXICON), h = ::GetSystemMetrics(SM_CYICON);
     HDC screen = ::GetDC(nullptr);
     HDC shownDc = ::CreateCompatibleDC(screen);
@@ -147,18 +139,20 @@ const char* IconKind(HWND box) {
     ::BitBlt(shownDc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     COLORREF background = ::GetPixel(shownDc, 0, 0);
 
-    struct Kind { const char* name; LPCSTR id; };
-    const Kind kinds[] = {{"information", IDI_INFORMATION}, {"stop", IDI_HAND},
-                          {"exclamation", IDI_EXCLAMATION}, {"question", IDI_QUESTION}};
     bool blank = true;
     for (int y = 0; y < h && blank; ++y)
         for (int x = 0; x < w && blank; ++x) blank = ::GetPixel(shownDc, x, y) == background;
-    const char* best = blank ? "none" : "other";
+    const char* best = blank ? "blank" : "other";
+
+    struct Kind { const char* name; LPCSTR id; };
+    const Kind kinds[] = {{"information", IDI_INFORMATION}, {"stop", IDI_HAND},
+                          {"exclamation", IDI_EXCLAMATION}, {"question", IDI_QUESTION}};
     int bestSame = w * h * 9 / 10;  // at least 90% of the pixels
     HDC refDc = ::CreateCompatibleDC(screen);
     HBITMAP ref = ::CreateCompatibleBitmap(screen, w, h);
     HGDIOBJ refOld = ::SelectObject(refDc, ref);
     for (const Kind& kind : kinds) {
+        if (blank) break;
         RECT all{0, 0, w, h};
         HBRUSH brush = ::CreateSolidBrush(background);
         ::FillRect(refDc, &all, brush);
@@ -180,6 +174,27 @@ const char* IconKind(HWND box) {
     ::DeleteDC(shownDc);
     ::ReleaseDC(nullptr, screen);
     return best;
+}
+
+// Which of the system's box icons the box shows. Icon handles mean nothing
+// in another process, so the pixels on screen are compared with each
+// system icon drawn here on the same background.
+const char* IconKind(HWND box) {
+    HWND iconControl = nullptr;
+    ::EnumChildWindows(box, FindIconStep, reinterpret_cast<LPARAM>(&iconControl));
+    if (!iconControl) return "none";
+    RECT r;
+    ::GetWindowRect(iconControl, &r);
+    // Wine keeps the icon control of a box without icon, empty.
+    if (r.right <= r.left || r.bottom <= r.top || !::SendMessageA(iconControl, STM_GETICON, 0, 0)) return "none";
+    // A box that has just come up may not be on the screen yet.
+    const char* kind = "blank";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        kind = ShownIcon(r);
+        if (std::strcmp(kind, "blank") != 0 && std::strcmp(kind, "other") != 0) break;
+        ::Sleep(100);
+    }
+    return kind;
 }
 
 int CommandMain(int timeoutMs) {
@@ -268,6 +283,16 @@ int CommandDismiss() {
     HWND ok = ::GetDlgItem(box, IDOK);
     if (!ok) ok = ::GetDlgItem(box, IDCANCEL);
     ::PostMessageA(ok, BM_CLICK, 0, 0);
+    // Gone before the next command, so that a press cannot reach the window
+    // while the box still stands.
+    DWORD start = ::GetTickCount();
+    while (::IsWindow(box) && ::IsWindowVisible(box)) {
+        if (::GetTickCount() - start > 10000) {
+            std::printf("error=box still there\n");
+            return 1;
+        }
+        ::Sleep(20);
+    }
     std::printf("dismissed=1\n");
     return 0;
 }
