@@ -160,9 +160,13 @@ public:
         journal_.state = JournalState::Done;
         try {
             Record();
-        } catch (...) {
-            journal_.state = before;
-            throw;
+        } catch (const FileError&) {
+            // The journal's rename is the moment the install is made: when
+            // only the folder flush after it failed, the install stands.
+            if (!RecordedAsDone()) {
+                journal_.state = before;
+                throw;
+            }
         }
         // What is left in new\ (a header written over by a later record)
         // is no longer needed; failing to remove it harms nothing.
@@ -197,6 +201,17 @@ private:
     }
 
     size_t FileOf(const std::string& path) const { return index_.at(FileKey(path)); }
+
+    bool RecordedAsDone() const
+    {
+        try {
+            for (const Journal& j : ListJournals(game_))
+                if (j.number == journal_.number)
+                    return j.state == JournalState::Done;
+        } catch (const FileError&) {
+        }
+        return false;
+    }
 
     void Record()
     {

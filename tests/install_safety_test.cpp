@@ -1,0 +1,462 @@
+// An install changes the game completely or not at all. Proved by failing
+// every file operation of a multi-archive install in turn (with each kind of
+// error, once or for good), and by ending the process at each of them; and
+// the proof is itself checked by turning a safeguard off.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "InstallFixtures.h"
+#include "gameindex/FileIndex.h"
+#include "install/InstallJournal.h"
+#include "install/InstallPlan.h"
+#include "install/InstallRestore.h"
+#include "install/InstallRun.h"
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, Bytes>;
+
+class SilentUi : public InstallUi {
+public:
+    void CreateProgress(const std::string&) override {}
+    void SetProgressRange(int) override {}
+    void StepProgress() override {}
+    void SetProgressPos(int) override {}
+    void DestroyProgress() override {}
+    void ShowBox(const std::string& text, const std::optional<std::string>&, BoxIcon) override { last = text; }
+    void ReportFileError(const std::string& path, const std::string& cause) override { last = path + ": " + cause; }
+    std::string last;
+};
+
+// Every file of the game but the journal's own folder.
+Files GameFiles(const fs::path& game)
+{
+    Files files = Snapshot(game);
+    for (auto it = files.begin(); it != files.end();)
+        it = it->first.rfind("bigpatch-backup", 0) == 0 ? files.erase(it) : std::next(it);
+    return files;
+}
+
+// The next start's recovery; false when it cannot finish.
+bool Recover(const std::string& game)
+{
+    try {
+        RecoverUnfinishedInstalls(game);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// One safeguard off for the lifetime of this object.
+struct SafeguardTurnedOff {
+    explicit SafeguardTurnedOff(SafeguardOff which) { TurnOffSafeguardForTesting(which); }
+    ~SafeguardTurnedOff() { TurnOffSafeguardForTesting(SafeguardOff::None); }
+};
+
+bool NoUnfinishedInstall(const std::string& game)
+{
+    for (const Journal& j : ListJournals(game))
+        if (j.state != JournalState::Done)
+            return false;
+    return true;
+}
+
+const FileErrorKind kErrors[] = {FileErrorKind::IoError, FileErrorKind::DiskFull, FileErrorKind::SharingViolation,
+                                 FileErrorKind::AccessDenied};
+
+// Runs far faster on a memory disk, where a flush costs nothing.
+fs::path ScratchRoot()
+{
+    std::error_code error;
+    if (fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+class InstallSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = ScratchRoot() / ("bigpatch-safety-" + std::to_string(getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "template" / "data");
+        fs::create_directories(root / "template" / "docs");
+        const std::string data = (root / "template" / "data").string() + "/";
+        WriteBig(data + "zdata_01.big", {{"a\\one.txt", B("one")}, {"a\\two.fsh", Bytes(300, 2)}});
+        WriteBig(data + "zdata_02.big", {{"b\\model.o", Bytes(500, 5)}, {"b\\name.txt", B("name")}});
+        WriteBig(data + "zdata_03.big", {{"c\\x.dat", Bytes(64, 7)}});
+        WriteFile(root / "template" / "readme.txt", B("old readme"));
+        RebuildFileIndex(data + "fifa.fat", data);
+        packPath = (root / "files.data").string();
+        MakePack(packPath, {{"readme.txt", "", 0, 0},               // replaces a loose file
+                            {"new.txt", "docs\\", 0, 0},            // creates one
+                            {"added.txt", "data\\zdata_01.big", 1, 0},
+                            {"A\\ONE.TXT", "data\\zdata_01.big", 1, 1},
+                            {"b\\model.o", "data\\zdata_02.big", 1, 1},
+                            {"more.txt", "data\\zdata_01.big", 1, 0},  // zdata_01 again: a/b/a
+                            {"added.txt", "data\\zdata_03.big", 1, 0},
+                            {"added.txt", "data\\zdata_03.big", 1, 1}},  // replaces what the add brought
+                 {{"readme.txt", B("new readme")}, {"new.txt", B("brand new")}, {"added.txt", B("added!")},
+                  {"a\\one.txt", B("ONE, much longer than before")}, {"b\\model.o", Bytes(900, 9)},
+                  {"more.txt", B("more")}});
+        before = GameFiles(root / "template");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static void MakePack(const std::string& path, const std::vector<Rec>& recs, NamedBytes entries)
+    {
+        entries.insert(entries.begin(), {"install.exec", Script(recs)});
+        WriteBig(path, entries);
+    }
+
+    // A fresh copy of the game for one run.
+    std::string FreshGame()
+    {
+        fs::remove_all(root / "game");
+        fs::copy(root / "template", root / "game", fs::copy_options::recursive);
+        return (root / "game").string() + "/";
+    }
+
+    InstallOutcome Install(const std::string& game, InstallUi& ui, const std::string& pack = "")
+    {
+        InstallRequest request;
+        request.gameFolder = game;
+        request.packPath = pack.empty() ? packPath : pack;
+        InstallRecordList records;
+        return RunInstall(request, records, ui);
+    }
+
+    // K, and the game as a whole install leaves it.
+    long CountOperations(Files& after)
+    {
+        const std::string game = FreshGame();
+        os::CountingFaults counter(os::FaultMode::CountOnly);
+        os::SetFaultInjector(counter.Injector());
+        SilentUi ui;
+        const InstallOutcome outcome = Install(game, ui);
+        os::SetFaultInjector(nullptr);
+        EXPECT_EQ(outcome, InstallOutcome::Complete) << ui.last;
+        after = GameFiles(root / "game");
+        return counter.Count();
+    }
+
+    struct Tally {
+        long runs = 0, held = 0;
+        std::vector<std::string> losses;
+    };
+
+    // Fails the k-th operation of an install for every k; the game must be
+    // as before (or, where the run still completed, as a whole install
+    // leaves it). A failure that lasts is checked after the recovery that
+    // the next run does once the disk works again.
+    Tally FailEveryOperation(long K, const Files& after, const std::vector<FileErrorKind>& errors,
+                             const std::vector<os::FaultMode>& modes)
+    {
+        Tally tally;
+        for (long k = 1; k <= K; ++k)
+            for (FileErrorKind error : errors)
+                for (os::FaultMode mode : modes) {
+                    const std::string game = FreshGame();
+                    os::CountingFaults faults(mode, k, error);
+                    os::SetFaultInjector(faults.Injector());
+                    SilentUi ui;
+                    const InstallOutcome outcome = Install(game, ui);
+                    os::SetFaultInjector(nullptr);
+                    const bool recovered = mode == os::FaultMode::FailOnce || Recover(game);
+                    const Files now = GameFiles(root / "game");
+                    const bool held = faults.Failures() > 0 && recovered && NoUnfinishedInstall(game) &&
+                                      (outcome == InstallOutcome::Failed ? now == before : now == after);
+                    ++tally.runs;
+                    if (held)
+                        ++tally.held;
+                    else
+                        tally.losses.push_back("k=" + std::to_string(k) + " error " +
+                                               std::to_string(static_cast<int>(error)) +
+                                               (mode == os::FaultMode::FailOnce ? " once" : " from then on") +
+                                               ": " + ui.last);
+                }
+        return tally;
+    }
+
+    // Ends the process right before the k-th operation, for every k; the
+    // recovery at the next start leaves the game as before (or as a whole
+    // install leaves it, when only the journal's own tidying was left).
+    Tally EndAtEveryOperation(long K, const Files& after)
+    {
+        Tally tally;
+        for (long k = 1; k <= K; ++k) {
+            const std::string game = FreshGame();
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                os::CountingFaults faults(os::FaultMode::EndProcess, k, FileErrorKind::IoError, 86);
+                os::SetFaultInjector(faults.Injector());
+                SilentUi ui;
+                Install(game, ui);
+                _exit(0);  // never reached the k-th operation
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            const bool endedThere = WIFEXITED(status) && WEXITSTATUS(status) == 86;
+            const bool recovered = Recover(game);
+            const Files now = GameFiles(root / "game");
+            const bool held = endedThere && recovered && NoUnfinishedInstall(game) &&
+                              (now == before || (now == after && !ListJournals(game).empty()));
+            ++tally.runs;
+            if (held)
+                ++tally.held;
+            else
+                tally.losses.push_back("ended at k=" + std::to_string(k));
+        }
+        return tally;
+    }
+
+    fs::path root;
+    std::string packPath;
+    Files before;
+};
+
+TEST_F(InstallSafetyTest, EveryFailedOrInterruptedOperationLeavesTheGameAsItWas)
+{
+    Files after;
+    const long K = CountOperations(after);
+    ASSERT_GT(K, 30);
+    ASSERT_NE(after, before);
+
+    const Tally failed = FailEveryOperation(K, after, {std::begin(kErrors), std::end(kErrors)},
+                                            {os::FaultMode::FailOnce, os::FaultMode::FailFromThen});
+    EXPECT_EQ(failed.runs, 4 * 2 * K);
+    EXPECT_EQ(failed.held, failed.runs) << ::testing::PrintToString(failed.losses);
+
+    const Tally ended = EndAtEveryOperation(K, after);
+    EXPECT_EQ(ended.held, K) << ::testing::PrintToString(ended.losses);
+
+    std::printf("install safety: K = %ld operations; %ld of %ld failed runs held, %ld of %ld interrupted runs held\n",
+                K, failed.held, failed.runs, ended.held, ended.runs);
+}
+
+TEST_F(InstallSafetyTest, TheProofNoticesAMissingRollback)
+{
+    Files after;
+    const long K = CountOperations(after);
+    SafeguardTurnedOff off(SafeguardOff::Rollback);
+    const Tally tally = FailEveryOperation(K, after, {FileErrorKind::IoError}, {os::FaultMode::FailOnce});
+    EXPECT_GT(tally.losses.size(), 0u);
+}
+
+TEST_F(InstallSafetyTest, TheProofNoticesAMissingJournal)
+{
+    Files after;
+    const long K = CountOperations(after);
+    SafeguardTurnedOff off(SafeguardOff::Journal);
+    const Tally tally = EndAtEveryOperation(K, after);
+    EXPECT_GT(tally.losses.size(), 0u);
+}
+
+TEST_F(InstallSafetyTest, APackFailingAtItsLastRecordChangesNothing)
+{
+    const std::string game = FreshGame();
+    MakePack(packPath, {{"readme.txt", "", 0, 0}, {"added.txt", "data\\zdata_01.big", 1, 0},
+                        {"b\\model.o", "data\\zdata_02.big", 1, 1}, {"gone.txt", "data\\zdata_03.big", 1, 1}},
+             {{"readme.txt", B("new")}, {"added.txt", B("added")}, {"b\\model.o", B("m")}, {"gone.txt", B("g")}});
+    RecordingUi ui;
+    EXPECT_EQ(Install(game, ui), InstallOutcome::Failed);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"progress Wait, installing...", "range 8", "destroy", "box"}));
+    EXPECT_EQ(ui.boxText, game + "data\\zdata_03.big\ngone.txt");
+    EXPECT_EQ(ui.boxCaption, game + "data\\zdata_03.big");
+    EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));  // not even the journal's folder
+}
+
+TEST_F(InstallSafetyTest, AnInterruptedInstallIsRolledBackByTheNextRunWhichThenInstalls)
+{
+    Files after;
+    const long K = CountOperations(after);
+    const std::string game = FreshGame();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        os::SetFaultInjector(os::CountingFaults(os::FaultMode::EndProcess, K * 3 / 4, FileErrorKind::IoError, 86).Injector());
+        SilentUi ui;
+        Install(game, ui);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 86);
+    ASSERT_NE(GameFiles(root / "game"), before);  // caught half way
+    SilentUi ui;
+    EXPECT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    EXPECT_EQ(GameFiles(root / "game"), after);
+    const std::vector<Journal> journals = ListJournals(game);
+    ASSERT_EQ(journals.size(), 1u);
+    EXPECT_EQ(journals[0].state, JournalState::Done);
+    // and restoring it gives back the game from before the interrupted run
+    EXPECT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+    EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));
+}
+
+TEST_F(InstallSafetyTest, RestoreUndoesOneInstallAndAllOfThreeStacked)
+{
+    const std::string game = FreshGame();
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    EXPECT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+    EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));
+    EXPECT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::NothingToUndo);
+
+    // Three packs over each other, each changing what the one before wrote.
+    const std::string second = (root / "second.data").string(), third = (root / "third.data").string();
+    MakePack(second, {{"readme.txt", "", 0, 0}, {"added.txt", "data\\zdata_01.big", 1, 1}, {"x.txt", "docs\\", 0, 0}},
+             {{"readme.txt", B("second readme")}, {"added.txt", B("second")}, {"x.txt", B("x")}});
+    MakePack(third, {{"x.txt", "docs\\", 0, 0}, {"c\\x.dat", "data\\zdata_03.big", 1, 1}},
+             {{"x.txt", B("third x")}, {"c\\x.dat", B("third")}});
+    std::vector<Files> states{GameFiles(root / "game")};
+    for (const std::string& pack : {packPath, second, third}) {
+        ASSERT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << ui.last;
+        states.push_back(GameFiles(root / "game"));
+    }
+    // One step back at a time, each to the state before that install.
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+        EXPECT_EQ(GameFiles(root / "game"), states[i - 1]) << "after undoing install " << i;
+    }
+    EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));
+}
+
+TEST_F(InstallSafetyTest, RestoreRefusesAFileChangedSinceUnlessForced)
+{
+    const std::string game = FreshGame();
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"an archive rewritten", [&] { WriteFile(root / "game" / "data" / "zdata_02.big", B("BIGF")); },
+         "data\\zdata_02.big"},
+        {"a created file removed", [&] { fs::remove(root / "game" / "docs" / "new.txt"); }, "docs\\new.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGame();
+        ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+        c.change();
+        const Files changed = Snapshot(root / "game");
+        const RestoreResult refused = RestoreLastInstall(game, false);
+        EXPECT_EQ(refused.status, RestoreResult::Status::ChangedSince);
+        EXPECT_EQ(refused.changed, std::vector<std::string>{c.file});
+        EXPECT_EQ(Snapshot(root / "game"), changed);
+        EXPECT_EQ(RestoreLastInstall(game, true).status, RestoreResult::Status::Restored);
+        EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));
+    }
+}
+
+TEST_F(InstallSafetyTest, AFailedOrInterruptedRestoreIsCompletedByTheNextRun)
+{
+    // The operations of one restore.
+    Files installed;
+    CountOperations(installed);
+    const std::string game = (root / "game").string() + "/";
+    os::CountingFaults counter(os::FaultMode::CountOnly);
+    os::SetFaultInjector(counter.Injector());
+    ASSERT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+    os::SetFaultInjector(nullptr);
+    const long K = counter.Count();
+    ASSERT_GT(K, 5);
+
+    // Each failure or stop leaves either the install untouched (still
+    // recorded) or a restore that the next run's recovery completes.
+    auto holds = [&](const std::string& g) {
+        const bool recovered = Recover(g);
+        const Files now = GameFiles(root / "game");
+        return recovered && NoUnfinishedInstall(g) && (now == before || (now == installed && ListJournals(g).size() == 1));
+    };
+    auto installedGame = [&] {
+        const std::string g = FreshGame();
+        SilentUi ui;
+        EXPECT_EQ(Install(g, ui), InstallOutcome::Complete);
+        return g;
+    };
+    long runs = 0, held = 0;
+    for (long k = 1; k <= K; ++k) {
+        for (FileErrorKind error : kErrors)
+            for (os::FaultMode mode : {os::FaultMode::FailOnce, os::FaultMode::FailFromThen}) {
+                const std::string g = installedGame();
+                os::SetFaultInjector(os::CountingFaults(mode, k, error).Injector());
+                try {
+                    RestoreLastInstall(g, false);
+                } catch (const FileError&) {
+                }
+                os::SetFaultInjector(nullptr);
+                ++runs;
+                held += holds(g) ? 1 : 0;
+            }
+        const std::string g = installedGame();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            os::SetFaultInjector(os::CountingFaults(os::FaultMode::EndProcess, k, FileErrorKind::IoError, 86).Injector());
+            RestoreLastInstall(g, false);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ++runs;
+        held += (WIFEXITED(status) && WEXITSTATUS(status) == 86 && holds(g)) ? 1 : 0;
+    }
+    EXPECT_EQ(held, runs);
+    EXPECT_EQ(runs, 9 * K);
+}
+
+TEST_F(InstallSafetyTest, ThePlanFollowsEarlierRecords)
+{
+    const std::string game = FreshGame();
+    // A loose file that is an archive, opened by a later record; an add
+    // that makes a later replace valid; a skip.
+    {
+        const std::string archive = (root / "inner.big").string();
+        WriteBig(archive, {{"inside.txt", B("in")}});
+        NamedBytes entries = {{"install.exec", Script({{"zdata_04.big", "data\\", 0, 0},
+                                                       {"fresh.txt", "data\\zdata_04.big", 1, 0},
+                                                       {"FRESH.TXT", "data\\zdata_04.big", 1, 1},
+                                                       {"whatever", "data\\zdata_04.big", 1, 9}})},
+                              {"zdata_04.big", ReadFile(archive)},
+                              {"FRESH.txt", B("fresh!")}};
+        WriteBig(packPath, entries);
+    }
+    InstallRequest request{game, packPath};
+    const InstallPlan plan = PlanInstall(request);
+    ASSERT_TRUE(plan.Holds()) << plan.failure->text;
+    std::vector<std::string> actions;
+    for (const PlannedRecord& r : plan.records)
+        actions.push_back(std::string(PlanActionName(r.action)) + " " + r.target);
+    EXPECT_EQ(actions, (std::vector<std::string>{"copy data\\", "add data\\zdata_04.big",
+                                                 "replace data\\zdata_04.big", "skip data\\zdata_04.big"}));
+    std::vector<std::string> files;
+    for (const PlannedFile& f : plan.files)
+        files.push_back(std::string(f.existed ? "change " : "create ") + PlannedFileKindName(f.kind) + " " +
+                        f.relative + " " + std::to_string(f.newSize));
+    // zdata_04.big: its entry, then fresh.txt replaced by the 6 bytes of FRESH.txt.
+    const uint64_t archiveSize = 24 + (10 + 9 + 2) + (9 + 9 + 6);
+    EXPECT_EQ(files, (std::vector<std::string>{"create archive data\\zdata_04.big " + std::to_string(archiveSize),
+                                               "create header data\\zdata_04.bh 32",
+                                               "change index data\\fifa.fat " +
+                                                   std::to_string(1612 + 20 * (2 + 2 + 1 + 2))}));
+    // and the run does what the plan says
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    EXPECT_EQ(ReadBig(game + "data/zdata_04.big"),
+              (NamedBytes{{"inside.txt", B("in")}, {"FRESH.txt", B("fresh!")}}));
+    EXPECT_EQ(fs::file_size(root / "game" / "data" / "fifa.fat"), 1612u + 20 * 7);
+}
+
+}  // namespace
