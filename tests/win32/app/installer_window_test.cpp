@@ -1,7 +1,7 @@
 // The main window's initialisation, checked from inside the process: its
 // icons (also the one shown while the minimised window is dragged, which no
 // other process can ask for meaningfully), the game folder it read, its
-// button, its sizes, and its records.
+// button, its sizes, its painting while minimised, and its records.
 //
 //   installer_window_test EXPECTED_GAME_FOLDER
 //
@@ -37,6 +37,16 @@ std::vector<uint8_t> Script(int records) {
     return bytes;
 }
 
+// Counts what the window's painting sends itself.
+class ObservedInstallerDlg : public CInstallerDlg {
+public:
+    bool ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message == WM_ICONERASEBKGND) ++iconErases;
+        return CInstallerDlg::ProcessMessage(message, wParam, lParam, result);
+    }
+    int iconErases = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +62,7 @@ int main(int argc, char** argv) {
     const void* dialogTemplate = found ? ::LockResource(::LoadResource(instance, found)) : nullptr;
     CHECK(dialogTemplate, "no template 102");
 
-    CInstallerDlg dialog;
+    ObservedInstallerDlg dialog;
     CHECK(dialog.m_icon, "icon 128 not loaded");
     CHECK(dialog.m_records.empty() && dialog.m_gameFolder.empty(), "not empty at construction");
     CHECK(dialogTemplate && dialog.CreateIndirect(dialogTemplate), "window not created");
@@ -81,6 +91,17 @@ int main(int argc, char** argv) {
               outer.right - outer.left, outer.bottom - outer.top);
         CHECK(topLeft.x == 95 && topLeft.y == 89 && b.right - b.left == 88 && b.bottom - b.top == 28,
               "button at %ld,%ld %ldx%ld", topLeft.x, topLeft.y, b.right - b.left, b.bottom - b.top);
+
+        // Painting: the minimised window erases for its icon, the open one
+        // does not.
+        ::SendMessageA(hwnd, WM_PAINT, 0, 0);
+        CHECK(dialog.iconErases == 0, "icon painting while open");
+        ::ShowWindow(hwnd, SW_MINIMIZE);
+        CHECK(::IsIconic(hwnd), "not minimised");
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+        ::SendMessageA(hwnd, WM_PAINT, 0, 0);
+        CHECK(dialog.iconErases == 1, "%d icon erases while minimised", dialog.iconErases);
+        ::ShowWindow(hwnd, SW_RESTORE);
 
         // The backdrop painter's answer, which WM_ERASEBKGND passes on.
         HDC dc = ::GetDC(hwnd);
