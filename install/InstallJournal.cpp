@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "install/PathSafety.h"
 #include "os/File.h"
 
 namespace {
@@ -118,6 +119,12 @@ bool Parse(const std::string& text, Journal& journal)
                 f.staged = Unescape(staged);
                 f.backup = Unescape(backup);
                 f.relative = Unescape(relative);
+                // The journal lies in the game folder and may be damaged; a
+                // roll-back moves and removes what it names, so a path that
+                // leaves the game folder (or the install's own folder) makes
+                // it no journal of ours.
+                if (LeavesGameFolder(f.relative) || LeavesGameFolder(f.staged) || LeavesGameFolder(f.backup))
+                    return false;
                 journal.files.push_back(std::move(f));
             } else if (word == "end") {
                 ended = true;

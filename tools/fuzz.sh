@@ -7,6 +7,9 @@
 #
 #   tools/fuzz.sh [seconds per target] [targets at a time] [target...]
 #
+# BIGPATCH_FUZZ_FLAGS adds libFuzzer flags; a long run that goes on past its
+# findings uses "-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1".
+#
 # Inputs the fuzzers find are kept in build-fuzz/corpus/<target>/, so a later
 # run goes on from where the last one stopped.
 set -euo pipefail
@@ -42,7 +45,7 @@ run_one() {
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "build-fuzz/tests/fuzz/fuzz_$name" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -close_fd_mask=1 \
-    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name-" \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name-" ${BIGPATCH_FUZZ_FLAGS:-} \
     "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name" \
     >"build-fuzz/logs/$name.log" 2>&1
   local rc=$?

@@ -7,6 +7,8 @@
 //   readme.txt   a loose file
 //   kit.fsh      plain bytes, also in zdata_01.big
 //   player.fsh   a RefPack stream, also in zdata_02.big
+//   zdata_01.big not an archive: a loose file of that name spoils the game's
+//   ..\out.txt   a name that climbs out of any folder it is put in
 // The game folder holds data\zdata_01.big, data\zdata_02.big, data\fifa.fat
 // and an empty folder sub\.
 #include <algorithm>
@@ -149,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteArchive(packPath, {{"install.exec", Bytes(data, data + size)},
                             {"readme.txt", Text("read me")},
                             {"kit.fsh", Text("new kit")},
-                            {"player.fsh", RefPackCompress(Bytes(700, 0x33))}});
+                            {"player.fsh", RefPackCompress(Bytes(700, 0x33))},
+                            {"zdata_01.big", Text("not an archive")},
+                            {"..\\out.txt", Text("out")}});
     const Bytes packBytes = ReadBytes(packPath);
 
     std::vector<std::string> outside;

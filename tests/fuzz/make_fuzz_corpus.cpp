@@ -188,10 +188,21 @@ int main(int argc, char** argv)
                  {"player.fsh", "data\\zdata_02.big", 1, 1}}));
     Seed("install_run", "missing-entry", Script({{"nothing.fsh", "data\\zdata_01.big", 1, 1}}));
     Seed("install_run", "unsafe-target", Script({{"readme.txt", "..\\", 0, 0}}));
+    Seed("install_run", "spoiled-archive", Script({{"zdata_01.big", "data\\", 0, 0}}));
+    Seed("install_run", "climbing-name", Script({{"..\\out.txt", "sub\\", 0, 0}}));
     Seed("install_run", "no-archive", Script({{"kit.fsh", "data\\zdata_09.big", 1, 0}, {"kit.fsh", "x", 1, 7}}));
 
+    // Install journal: its text, as an install writes it.
+    const std::string journalHead = "bigpatch journal 1\ntime 1700000000\npack C:%5Cpacks%5Cfiles.data\nrecords 2\n";
+    const std::string journalFiles =
+        "file file 1 10 10 0123456789abcdef-10 new%5Creadme.txt old%5Creadme.txt readme.txt\n"
+        "file archive 0 0 7 - new%5Czdata_01.big - data%5Czdata_01.big\n";
+    Seed("install_journal", "swapping", Text(journalHead + "state swapping\n" + journalFiles + "end\n"));
+    Seed("install_journal", "done", Text(journalHead + "state done\n" + journalFiles + "end\n"));
+    Seed("install_journal", "cut-short", Text(journalHead + "state restoring\n" + journalFiles));
+
     // Pack manifest: its text.
-    if (fs::exists(fs::path(__FILE__).parent_path() / "fuzz_pack_manifest.cpp")) {
+    {
         Seed("pack_manifest", "every-kind",
              Text("# a pack of three files\n"
                   "compress all\n"
