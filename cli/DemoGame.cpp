@@ -1,9 +1,11 @@
 #include "cli/DemoGame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "archive/BigArchive.h"
@@ -130,20 +132,71 @@ const Kind kKinds[] = {
     {"movies\\", ".vp6", MakeNoise, false},
 };
 
+// The entry's bytes, RefPack-compressed when asked and when that is smaller.
+void CompressIfSmaller(BigEntry& entry)
+{
+    if (entry.data.size() > kRefPackMaxSize)
+        return;
+    std::vector<uint8_t> packed = RefPackCompress(entry.data);
+    if (packed.size() < entry.data.size()) {
+        entry.data = std::move(packed);
+        entry.size = static_cast<uint32_t>(entry.data.size());
+    }
+}
+
 BigEntry MakeEntry(Random& random, std::string name, size_t size, const Kind& kind, bool compress)
 {
     BigEntry entry;
     entry.name = std::move(name);
-    std::vector<uint8_t> bytes = kind.make(random, size);
-    if (compress && bytes.size() <= kRefPackMaxSize) {
-        std::vector<uint8_t> packed = RefPackCompress(bytes);
-        if (packed.size() < bytes.size())
-            bytes = std::move(packed);
-    }
-    entry.data = std::move(bytes);
+    entry.data = kind.make(random, size);
     entry.size = static_cast<uint32_t>(entry.data.size());
+    if (compress)
+        CompressIfSmaller(entry);
     return entry;
 }
+
+// An entry planned from the main random sequence. Its bytes are either
+// made right away from that sequence (`seed` 0: the small demo, whose bytes
+// stay what they always were) or later, from a random sequence of its own.
+struct PlannedEntry {
+    BigEntry entry;
+    const Kind* kind = nullptr;
+    size_t size = 0;
+    bool compress = false;
+    uint64_t seed = 0;
+};
+
+// Makes and compresses the planned entries on a few threads. Each entry's
+// bytes depend on its own seed alone, so the archive is the same whatever
+// the number of threads.
+void FinishInParallel(std::vector<PlannedEntry>& planned)
+{
+    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < planned.size(); i = next++) {
+            PlannedEntry& p = planned[i];
+            if (p.seed != 0) {
+                Random own(p.seed);
+                p.entry.data = p.kind->make(own, p.size);
+                p.entry.size = static_cast<uint32_t>(p.entry.data.size());
+            }
+            if (p.compress)
+                CompressIfSmaller(p.entry);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+// How a full game's bytes spread over its archives: a few large ones (art,
+// sound), many middling and small ones. The mean is 1.
+constexpr double kArchiveWeights[18] = {0.55, 0.70, 2.60, 1.40, 0.45, 1.10, 0.80, 1.90, 0.35,
+                                        1.25, 0.60, 0.90, 1.60, 0.30, 0.75, 1.05, 0.50, 1.20};
 
 void WriteArchive(BigArchive& archive)
 {
@@ -179,7 +232,9 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
     const int archives = small ? 4 : 18;
     const size_t entries = small ? 240 : std::max<size_t>(18, static_cast<size_t>(20000 * options.scale));
     // Entry sizes spread over three orders of magnitude around the mean.
-    const double meanSize = small ? 12000 : 52000;
+    // A full game's data folder holds about 1 GB on disk, a third or more of
+    // it in RefPack entries.
+    const double meanSize = small ? 12000 : 105000;
 
     std::vector<std::string> replaceable[2];  // names the pack can replace in zdata_02 / zdata_03
     size_t made = 0;
@@ -188,20 +243,38 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
         std::snprintf(archiveName, sizeof archiveName, "zdata_%02d.big", a);
         BigArchive archive(game + "data\\" + archiveName);
         const size_t count = entries / archives + (static_cast<size_t>(a) <= entries % archives ? 1 : 0);
+        const double archiveMean = small ? meanSize : meanSize * kArchiveWeights[a - 1];
+        std::vector<PlannedEntry> planned;
         for (size_t i = 0; i < count; ++i, ++made) {
-            const Kind& kind = kKinds[random.Below(std::size(kKinds))];
+            const Kind* kind = &kKinds[random.Below(std::size(kKinds))];
+            // A full game keeps most of its sound and video elsewhere.
+            if (!small && !kind->compressible && kind->make == MakeNoise && random.Below(3) != 0)
+                kind = &kKinds[random.Below(std::size(kKinds))];
             const double spread = std::exp((random.Unit() - 0.5) * 4.0);
-            const size_t size = std::max<size_t>(16, static_cast<size_t>(meanSize * spread / 1.8));
+            const size_t size = std::max<size_t>(16, static_cast<size_t>(archiveMean * spread / 1.8));
             char stem[64];
             std::snprintf(stem, sizeof stem, "%s_%05zu", kWords[random.Below(std::size(kWords))], made);
-            std::string name = std::string(kind.folder) + stem + kind.extension;
+            std::string name = std::string(kind->folder) + stem + kind->extension;
             if (i == 0 && a == 3)
                 name = "player____model60__0001.fsh";  // sized by a fixed rule in the index
-            const bool compress = kind.compressible && (random.Below(10) < 8 || i == 0);
-            archive.AddEntry(MakeEntry(random, name, size, kind, compress));
+            PlannedEntry p;
+            p.kind = kind;
+            p.size = size;
+            p.compress = kind->compressible && (random.Below(10) < (small ? 8u : 9u) || i == 0);
+            if (small) {
+                p.entry = MakeEntry(random, name, size, *kind, false);
+            } else {
+                p.entry.name = name;
+                p.seed = random.Next() | 1;
+            }
+            planned.push_back(std::move(p));
             if ((a == 2 || a == 3) && replaceable[a - 2].size() < 4)
                 replaceable[a - 2].push_back(name);
         }
+        FinishInParallel(planned);
+        for (PlannedEntry& p : planned)
+            archive.AddEntry(std::move(p.entry));
+        planned.clear();
         WriteArchive(archive);
     }
     RebuildFileIndex(game + "data\\fifa.fat", game + "data\\");

@@ -58,14 +58,20 @@ inline size_t CommandBytesFor(uint8_t b0)
 //
 // Input: a copy command reads at most 4 command bytes and its literals as
 // one 4-byte load right after them (8 bytes); a literal run reads 1 byte
-// and then its 4..112 literals in 16-byte loads, at most 112 bytes since
-// 112 is a multiple of 16. So 1 + 112 readable bytes suffice.
+// and then its 4..112 literals as one 112-byte load. So 1 + 112 readable
+// bytes suffice.
 constexpr size_t kFastLoopInputMargin = 1 + 112;
 // Output: a copy command stores its 0..3 literals as one 4-byte store, then
-// copies up to 1028 bytes from 3 bytes further on in 16-byte stores, which
-// end at most 1040 bytes after the copy's start: 3 + 1040. A literal run
-// writes at most 112 bytes.
-constexpr size_t kFastLoopOutputMargin = 3 + 1040;
+// copies up to 1028 bytes from 3 bytes further on in 8- or 16-byte stores,
+// which end at most 1028 + 15 bytes after the copy's start: 3 + 1043. A
+// literal run writes 112 bytes.
+constexpr size_t kFastLoopOutputMargin = 3 + 1043;
+
+// For a distance below 8: after the first 8 bytes are copied one pattern
+// step at a time, moving the source back by these makes it lie at least 8
+// bytes behind, on the same phase of the repeating pattern.
+constexpr uint8_t kSmallDistanceAdvance[8] = {0, 1, 2, 1, 0, 4, 4, 4};
+constexpr int8_t kSmallDistanceBack[8] = {0, 0, 0, -1, -4, 1, 2, 3};
 
 // Copies `length` bytes from `distance` back, front to back, for a copy the
 // fast loop may overshoot by up to 15 bytes.
@@ -80,18 +86,32 @@ inline void CopyMatchFast(uint8_t* op, size_t distance, size_t length)
             op += 16;
             src += 16;
         } while (op < end);
-    } else if (distance == 1) {
-        std::memset(op, op[-1], length);
-    } else if (distance >= 8) {
-        do {
-            std::memcpy(op, src, 8);
-            op += 8;
-            src += 8;
-        } while (op < end);
-    } else {
-        do {
-            *op++ = *src++;
-        } while (op < end);
+        return;
+    }
+    if (distance < 8) {
+        if (distance == 1) {
+            // A run of one byte, the commonest short distance.
+            uint64_t eight = 0x0101010101010101ull * src[0];
+            do {
+                std::memcpy(op, &eight, 8);
+                op += 8;
+            } while (op < end);
+            return;
+        }
+        op[0] = src[0];
+        op[1] = src[1];
+        op[2] = src[2];
+        op[3] = src[3];
+        src += kSmallDistanceAdvance[distance];
+        std::memcpy(op + 4, src, 4);
+        src -= kSmallDistanceBack[distance];
+        op += 8;
+        // From here on the source lies at least 8 bytes behind.
+    }
+    while (op < end) {
+        std::memcpy(op, src, 8);
+        op += 8;
+        src += 8;
     }
 }
 
@@ -185,21 +205,39 @@ RefPackDecodeResult RefPackDecodeInto(std::span<const uint8_t> input, std::span<
                 if (b0 >= 0xFC)
                     break;
                 const size_t literals = ((b0 & 0x1F) << 2) + 4;
-                const uint8_t* src = ip + 1;
-                for (size_t done = 0; done < literals; done += 16)
-                    std::memcpy(op + done, src + done, 16);
+                std::memcpy(op, ip + 1, kRefPackMaxLiteralRun);
                 ip += 1 + literals;
                 op += literals;
                 continue;
             }
-            const Command c = DecodeCommand(ip);
-            if (c.distance > static_cast<size_t>(op - outStart) + c.literals)
+            // The three copy forms, all decoded at once and one picked by
+            // selects rather than branches: which form comes next is what a
+            // branch predictor cannot guess in these streams.
+            const uint32_t b1 = ip[1], b2 = ip[2], b3 = ip[3];
+            const bool isShort = b0 < 0x80, isMedium = b0 >= 0x80 && b0 < 0xC0;
+            const size_t commandBytes = isShort ? 2 : isMedium ? 3 : 4;
+            const size_t literals = isMedium ? (b1 >> 6) : (b0 & 3u);
+            const size_t length = isShort    ? ((b0 >> 2) & 7u) + 3
+                                  : isMedium ? (b0 & 0x3Fu) + 4
+                                             : ((b0 & 0x0Cu) << 6) + b3 + 5;
+            const size_t distance = isShort    ? ((b0 & 0x60u) << 3) + b1 + 1
+                                    : isMedium ? ((b1 & 0x3Fu) << 8) + b2 + 1
+                                               : ((b0 & 0x10u) << 12) + (b1 << 8) + b2 + 1;
+            if (distance > static_cast<size_t>(op - outStart) + literals)
                 break;
-            std::memcpy(op, ip + c.commandBytes, 4);
-            ip += c.commandBytes + c.literals;
-            op += c.literals;
-            CopyMatchFast(op, c.distance, c.length);
-            op += c.length;
+            std::memcpy(op, ip + commandBytes, 4);
+            ip += commandBytes + literals;
+            op += literals;
+            if (distance >= 16) {
+                // The first 16 bytes, all of a short copy, in one store.
+                const uint8_t* src = op - distance;
+                std::memcpy(op, src, 16);
+                for (size_t done = 16; done < length; done += 16)
+                    std::memcpy(op + done, src + done, 16);
+            } else {
+                CopyMatchFast(op, distance, length);
+            }
+            op += length;
         }
     }
 
