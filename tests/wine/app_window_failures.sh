@@ -34,7 +34,7 @@ make_script "$WORK/files/install.exec" 'readme.txt|nofolder\|0|0'
 # final * stands for any rest.
 cases=(
   'no game|no-game||error! fifa not found!!|setup|none|tab enter|close'
-  'no files.data|no-pack|C:\Games\FIFA 2005|error #0|setup|none|press|esc'
+  'no files.data|no-pack|C:\Games\FIFA 2005|error #0|setup|none|enter|esc'
   'no install.exec|no-script|C:\Games\FIFA 2005|error #1|setup|none|press|esc'
   'entry missing from the pack|missing-entry|C:\Games\FIFA 2005|error #1\nFile no found in files.data!!!|setup|none|press|esc'
   'loose file into a missing folder|no-folder|C:\Games\FIFA 2005\|A file error occurred with C:\\Games\\FIFA 2005\\nofolder\\readme.txt:\n*|setup|stop|press|close'
