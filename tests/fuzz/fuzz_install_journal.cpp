@@ -7,33 +7,13 @@
 // The game folder holds data\zdata_01.big, readme.txt, and in the install's
 // folder old\readme.txt and new\readme.txt. Beside the game folder lies
 // outside.txt, which must survive every run.
-#include <algorithm>
-#include <filesystem>
-
-#include "FuzzSupport.h"
+#include "FuzzGame.h"
 #include "install/InstallJournal.h"
 #include "install/InstallRestore.h"
-#include "os/FaultInjection.h"
-#include "os/File.h"
 
-namespace fs = std::filesystem;
+using namespace fuzz;
 
 namespace {
-
-fs::path Resolved(const fs::path& path)
-{
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    return (error ? fs::absolute(path) : resolved).lexically_normal();
-}
-
-bool Inside(const fs::path& path, const fs::path& folder)
-{
-    const fs::path p = Resolved(path);
-    const fs::path f = Resolved(folder);
-    auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
-    return mismatch.first == f.end() || (std::next(mismatch.first) == f.end() && mismatch.first->empty());
-}
 
 void Put(const fs::path& path, const std::string& text)
 {
@@ -56,25 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Put(install / "new" / "readme.txt", "new readme");
     Put(install / "journal", std::string(reinterpret_cast<const char*>(data), size));
 
-    std::vector<std::string> outside;
-    os::SetFaultInjector([&](os::FileOp, const std::string& path) {
-        if (!Inside(os::HostPath(path), game))
-            outside.push_back(path);
-    });
     const std::string gameFolder = game.string() + "\\";
-    try {
-        RecoverUnfinishedInstalls(gameFolder);
-    } catch (const FileError&) {
+    {
+        const OutsideWatch watch(game);
+        try {
+            RecoverUnfinishedInstalls(gameFolder);
+        } catch (const FileError&) {
+        }
+        try {
+            RestoreLastInstall(gameFolder, true);
+        } catch (const FileError&) {
+        }
+        watch.Check();
     }
-    try {
-        RestoreLastInstall(gameFolder, true);
-    } catch (const FileError&) {
-    }
-    os::SetFaultInjector(nullptr);
-
-    for (const std::string& path : outside)
-        std::fprintf(stderr, "changed outside the game folder: %s\n", path.c_str());
-    FUZZ_CHECK(outside.empty());
     FUZZ_CHECK(os::ReadWholeFile((root / "outside.txt").string()) == std::vector<uint8_t>({'o', 'u', 't', 's', 'i', 'd', 'e'}));
     size_t inRoot = 0;
     for (const auto& entry : fs::directory_iterator(root)) {

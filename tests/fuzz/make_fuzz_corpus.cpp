@@ -192,6 +192,16 @@ int main(int argc, char** argv)
     Seed("install_run", "climbing-name", Script({{"..\\out.txt", "sub\\", 0, 0}}));
     Seed("install_run", "no-archive", Script({{"kit.fsh", "data\\zdata_09.big", 1, 0}, {"kit.fsh", "x", 1, 7}}));
 
+    // Pack checks and install run over a whole pack: the pack's bytes.
+    const Bytes packScript = Script({{"readme.txt", "sub\\", 0, 0}, {"kit.fsh", "data\\zdata_01.big", 1, 1},
+                                     {"player.fsh", "data\\zdata_01.big", 1, 0}});
+    Seed("pack_run", "sound",
+         Archive({{"install.exec", packScript}, {"readme.txt", Text("read me")}, {"kit.fsh", Text("new kit")},
+                  {"player.fsh", packed}}));
+    Seed("pack_run", "missing-entry", Archive({{"install.exec", packScript}, {"readme.txt", Text("read me")}}));
+    Seed("pack_run", "no-script", Archive({{"readme.txt", Text("read me")}}));
+    Seed("pack_run", "compressed-script", Archive({{"install.exec", RefPackCompress(packScript)}}));
+
     // Install journal: its text, as an install writes it.
     const std::string journalHead = "bigpatch journal 1\ntime 1700000000\npack C:%5Cpacks%5Cfiles.data\nrecords 2\n";
     const std::string journalFiles =

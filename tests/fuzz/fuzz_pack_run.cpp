@@ -1,0 +1,57 @@
+// A whole pack of any bytes: the pack checks (`bigpatch pack check`) and the
+// install run both take it, against the fixed game of FuzzGame.h. The checks
+// never throw; the run passes the checks there, and a pack that cannot be
+// opened ends it in "error #0" before anything else.
+#include "FuzzGame.h"
+#include "install/PackCheck.h"
+
+using namespace fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const fs::path root = ScratchFolder() + "pack-run";
+    const fs::path game = root / "game";
+    const fs::path packFolder = root / "pack";
+    fs::remove_all(root);
+    MakeGame(game);
+    fs::create_directories(packFolder);
+    const std::string packPath = WriteScratchFile("pack-run/pack/files.data", data, size);
+    const std::string gameFolder = game.string() + "\\";
+
+    bool opened = false;
+    {
+        const OutsideWatch watch(game);
+        try {
+            const BigArchive pack = BigArchive::Open(packPath);
+            opened = true;
+            InstallRecordList records;
+            const std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
+            const std::vector<ScriptStep> steps = StepsOfRecords(records);
+            FUZZ_CHECK(steps.size() == records.size());
+            CheckRecordOrder(steps);
+            CheckAgainstGame(steps, gameFolder);
+            CheckInstallIntoGame(pack, records, steps, gameFolder, true);
+            for (const PackIssue& issue : issues)
+                DescribeIssue(issue);
+        } catch (const FileError& e) {
+            // Only a pack that cannot be opened is a FileError; the checks
+            // report what they find as issues.
+            if (opened)
+                std::fprintf(stderr, "the checks threw: %s\n", e.Describe().c_str());
+            FUZZ_CHECK(!opened);
+        }
+        watch.Check();
+    }
+    // The checks write nothing.
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(game))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), game).string()] = ReadBytes(entry.path());
+    FUZZ_CHECK(files == GameTemplate());
+
+    InstallRecordList records;
+    const CheckingUi ui = CheckedInstall(root, game, packFolder, packPath, records);
+    if (!opened)
+        FUZZ_CHECK(!ui.created && !ui.complete);
+    return 0;
+}
