@@ -59,12 +59,16 @@ inline uint64_t Load64(const uint8_t* p)
 // when the farthest allowed candidate is reached.
 class MatchFinder {
 public:
-    static constexpr unsigned kHashBits = 17;
+    static constexpr unsigned kMaxHashBits = 17;
     static constexpr size_t kRingSize = 2 * kRefPackMaxLongDistance;
 
-    MatchFinder(const uint8_t* data, size_t size, unsigned maxDepth, uint32_t niceLength)
+    // The hash table grows with the input up to `maxHashBits` bits: a small
+    // entry's table stays small enough to live in the cache and costs
+    // little to clear.
+    MatchFinder(const uint8_t* data, size_t size, unsigned maxDepth, uint32_t niceLength, unsigned maxHashBits)
         : data_(data), size_(size), maxDepth_(maxDepth), niceLength_(niceLength),
-          head_(size_t{1} << kHashBits, 0), chain_(RingSizeFor(size), 0), chainMask_(chain_.size() - 1)
+          hashBits_(HashBitsFor(size, maxHashBits)), head_(size_t{1} << hashBits_, 0),
+          chain_(RingSizeFor(size), 0), chainMask_(chain_.size() - 1)
     {
     }
 
@@ -122,10 +126,18 @@ private:
         return ring;
     }
 
+    static unsigned HashBitsFor(size_t size, unsigned maxHashBits)
+    {
+        unsigned bits = 10;
+        while (bits < maxHashBits && (size_t{1} << bits) < size)
+            ++bits;
+        return bits;
+    }
+
     uint32_t Hash(size_t pos) const
     {
         const uint32_t three = data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16);
-        return (three * 2654435761u) >> (32 - kHashBits);
+        return (three * 2654435761u) >> (32 - hashBits_);
     }
 
     uint32_t MatchLength(const uint8_t* earlier, const uint8_t* current, uint32_t maxLength) const
@@ -146,6 +158,7 @@ private:
     size_t size_;
     unsigned maxDepth_;
     uint32_t niceLength_;
+    unsigned hashBits_;
     std::vector<uint32_t> head_;
     std::vector<uint32_t> chain_;
     size_t chainMask_;
@@ -217,6 +230,12 @@ inline int CopySaving(const Match& m)
     return static_cast<int>(m.length) - static_cast<int>(CopyCommandBytes(m.length, m.distance));
 }
 
+// The fast level's match finder: four candidates a position over a table of
+// at most 2^15 heads (128 KiB, cache-sized). Six candidates over 2^17 heads
+// made a game's entries under 0.2% smaller at about 15% less speed.
+constexpr unsigned kFastDepth = 4;
+constexpr unsigned kFastHashBits = 15;
+
 void CompressFast(const uint8_t* data, size_t size, CommandWriter& writer)
 {
     // Data that does not repeat (already compressed, say) is skipped faster
@@ -224,7 +243,7 @@ void CompressFast(const uint8_t* data, size_t size, CommandWriter& writer)
     // the pace and grows back over the bytes skipped before it. Any repeat
     // of 16 + 5 bytes or more is still found whole.
     constexpr size_t kLongestSkip = 16;
-    MatchFinder finder(data, size, 6, 64);
+    MatchFinder finder(data, size, kFastDepth, 64, kFastHashBits);
     size_t pos = 0;
     size_t copiedUpTo = 0;  // the end of the last copy: a copy may grow back to it, not past
     size_t misses = 0;      // positions in a row without a copy
@@ -275,7 +294,7 @@ void CompressBest(const uint8_t* data, size_t size, CommandWriter& writer)
     constexpr uint32_t kUnit = 16;
     constexpr uint32_t kInfinite = std::numeric_limits<uint32_t>::max();
 
-    MatchFinder finder(data, size, 64, kNiceLength);
+    MatchFinder finder(data, size, 64, kNiceLength, MatchFinder::kMaxHashBits);
     std::vector<uint32_t> price(kBlock + 1);
     std::vector<uint32_t> literalRun(kBlock + 1);
     std::vector<Match> step(kBlock + 1);  // how each position is reached best; length 0: a literal
