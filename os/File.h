@@ -70,7 +70,9 @@ public:
 
 private:
     void FlushBuffer();
+    void WriteAll(const uint8_t* data, size_t size);  // straight to the file
 
+    static constexpr size_t kBufferSize = 1 << 16;
     std::string path_;
     std::string tempPath_;
     intptr_t handle_;

@@ -154,7 +154,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_
     if (h == INVALID_HANDLE_VALUE)
         Fail(path_, "cannot create", GetLastError());
     handle_ = reinterpret_cast<intptr_t>(h);
-    buffer_.reserve(1 << 16);
+    buffer_.reserve(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile()
@@ -165,13 +165,9 @@ ReplacementFile::~ReplacementFile()
         DeleteFileA(tempPath_.c_str());
 }
 
-void ReplacementFile::FlushBuffer()
+void ReplacementFile::WriteAll(const uint8_t* data, size_t left)
 {
-    if (buffer_.empty())
-        return;
     BeforeFileOp(FileOp::Write, tempPath_);
-    const uint8_t* data = buffer_.data();
-    size_t left = buffer_.size();
     while (left > 0) {
         const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         DWORD put = 0;
@@ -182,24 +178,6 @@ void ReplacementFile::FlushBuffer()
         data += put;
         left -= put;
     }
-    buffer_.clear();
-}
-
-void ReplacementFile::Write(const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (buffer_.size() + size > buffer_.capacity()) {
-        FlushBuffer();
-        if (size >= buffer_.capacity()) {
-            buffer_.assign(bytes, bytes + size);
-            FlushBuffer();
-            buffer_.clear();
-            buffer_.shrink_to_fit();
-            buffer_.reserve(1 << 16);
-            return;
-        }
-    }
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
 }
 
 void ReplacementFile::Commit()
@@ -214,13 +192,6 @@ void ReplacementFile::Commit()
         Fail(path_, "cannot write", GetLastError());
     RenameFile(tempPath_, path_);
     committed_ = true;
-}
-
-void WriteWholeFile(const void* data, size_t size, const std::string& path)
-{
-    ReplacementFile file(path);
-    file.Write(data, size);
-    file.Commit();
 }
 
 void RenameFile(const std::string& from, const std::string& to)
