@@ -206,7 +206,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_
     if (fd < 0)
         Fail(path_, "cannot create", errno);
     handle_ = fd;
-    buffer_.reserve(1 << 16);
+    buffer_.reserve(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile()
@@ -217,13 +217,9 @@ ReplacementFile::~ReplacementFile()
         unlink(HostPath(tempPath_).c_str());
 }
 
-void ReplacementFile::FlushBuffer()
+void ReplacementFile::WriteAll(const uint8_t* data, size_t left)
 {
-    if (buffer_.empty())
-        return;
     BeforeFileOp(FileOp::Write, tempPath_);
-    const uint8_t* data = buffer_.data();
-    size_t left = buffer_.size();
     while (left > 0) {
         const ssize_t put = write(static_cast<int>(handle_), data, left);
         if (put < 0) {
@@ -234,24 +230,6 @@ void ReplacementFile::FlushBuffer()
         data += put;
         left -= static_cast<size_t>(put);
     }
-    buffer_.clear();
-}
-
-void ReplacementFile::Write(const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    if (buffer_.size() + size > buffer_.capacity()) {
-        FlushBuffer();
-        if (size >= buffer_.capacity()) {
-            buffer_.assign(bytes, bytes + size);
-            FlushBuffer();
-            buffer_.clear();
-            buffer_.shrink_to_fit();
-            buffer_.reserve(1 << 16);
-            return;
-        }
-    }
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
 }
 
 void ReplacementFile::Commit()
@@ -269,13 +247,6 @@ void ReplacementFile::Commit()
     const std::string host = HostPath(path_);
     const size_t slash = host.rfind('/');
     FlushFolder(slash == std::string::npos ? "." : host.substr(0, slash + 1));
-}
-
-void WriteWholeFile(const void* data, size_t size, const std::string& path)
-{
-    ReplacementFile file(path);
-    file.Write(data, size);
-    file.Commit();
 }
 
 void RenameFile(const std::string& from, const std::string& to)
