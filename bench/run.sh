@@ -85,7 +85,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 EOF
 }
 decode_ms=$(bench_field BM_GameDecodeFast/real_time real_time)
-decode_s=$(awk -v m="$decode_ms" 'BEGIN { print m / 1000 }')
+decode_s=$(awk -v m="$decode_ms" 'BEGIN { printf "%.3f", m / 1000 }')
 gbs() { awk -v b="$(bench_field "$1" bytes_per_second)" 'BEGIN { printf "%.2f", b / 1e9 }'; }
 mbs() { awk -v b="$(bench_field "$1" bytes_per_second)" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
@@ -112,7 +112,7 @@ print(total)
 EOF
 )
 echo "fat rebuild ..." >&2
-cat_all=$(best_of_3 cat "$data"/zdata_*.big)
+cat_all=$(best_of_3 sh -c 'cat "$@" >/dev/null' sh "$data"/zdata_*.big)
 rebuild=$(best_of_3 "$bigpatch" fat rebuild --game "$master/game" -o "$work/rebuilt.fat")
 cmp -s "$work/rebuilt.fat" "$data/fifa.fat" || { echo "$0: the rebuilt index differs from the game's" >&2; exit 1; }
 rebuild_s=${rebuild% *}
@@ -223,8 +223,8 @@ echo "bigpatch benchmarks: scale $scale, $(nproc) cores ($(grep -c ^processor /p
 echo "game: $(ls "$data"/zdata_*.big | wc -l) archives, $(awk -v b="$folder_bytes" 'BEGIN { printf "%.0f", b / 1048576 }') MB," \
      "$(bench_field BM_GameDecodeFast/real_time entries | cut -d. -f1) RefPack entries; largest archive $largest_name ($largest_mb MB)"
 echo
-printf '%-44s %12s %12s %8s\n' "measure" "figure" "baseline" "ratio"
-row() { printf '%-44s %12s %12s %8s\n' "$1" "$2" "$3" "$4"; }
+printf '%-52s %10s %10s %7s\n' "measure" "figure" "baseline" "ratio"
+row() { printf '%-52s %10s %10s %7s\n' "$1" "$2" "$3" "$4"; }
 row "decode, game streams (GB/s; vs reference)" "$(gbs BM_GameDecodeFast/real_time)" "$(gbs BM_GameDecodeReference/real_time)" \
     "$(ratio "$(bench_field BM_GameDecodeFast/real_time bytes_per_second)" "$(bench_field BM_GameDecodeReference/real_time bytes_per_second)")"
 row "decode, game streams (GB/s; vs memcpy)" "$(gbs BM_GameDecodeFast/real_time)" "$(gbs BM_GameMemcpy/real_time)" \
@@ -246,8 +246,8 @@ for k in 0:fast 1:best; do
     row "encode ${k#*:}, game mix (MB/s; vs greedy)" "$(mbs "$name")" "$(mbs BM_GameEncode/2/iterations:1/real_time)" \
         "$(ratio "$(bench_field "$name" bytes_per_second)" "$greedy_speed")"
 done
-row "fat rebuild (s; vs cat of data + decode)" "$rebuild_s" "$(awk -v a="${cat_all% *}" -v d="$decode_s" 'BEGIN { print a + d }')" \
-    "$(ratio "$rebuild_s" "$(awk -v a="${cat_all% *}" -v d="$decode_s" 'BEGIN { print a + d }')")"
+cat_decode=$(awk -v a="${cat_all% *}" -v d="$decode_s" 'BEGIN { printf "%.3f", a + d }')
+row "fat rebuild (s; vs cat of data + decode)" "$rebuild_s" "$cat_decode" "$(ratio "$rebuild_s" "$cat_decode")"
 row "fat rebuild (s; vs decode of its entries)" "$rebuild_s" "$decode_s" "$(ratio "$rebuild_s" "$decode_s")"
 row "fat rebuild (s; vs cat of whole data)" "$rebuild_s" "${cat_all% *}" "$(ratio "$rebuild_s" "${cat_all% *}")"
 row "fat rebuild reads (MB; vs whole data)" "$(awk -v b="$read_bytes" 'BEGIN { printf "%.0f", b / 1048576 }')" \
@@ -259,11 +259,11 @@ row "fat rebuild peak (MB; vs floor+entry+dir)" "$(mb "${rebuild#* }")" "$(mb "$
 for which in l s; do
     if [ $which = l ]; then inst=$install_l; cpb=$cp_l; cps=$cps_l; label="install, largest archive"; pk=$pack_l_kb;
     else inst=$install_s; cpb=$cp_s; cps=$cps_s; label="install, ${#several[@]} archives"; pk=$pack_s_kb; fi
-    base=$(awk -v c="${cpb% *}" -v r="$rebuild_s" 'BEGIN { print c + r }')
+    base=$(awk -v c="${cpb% *}" -v r="$rebuild_s" 'BEGIN { printf "%.3f", c + r }')
     row "$label (s; vs cp + rebuild)" "${inst% *}" "$base" "$(ratio "${inst% *}" "$base")"
     # The install makes every file it writes durable (fsync) before it is
     # put in place; cp does not, so the fair physical floor adds the sync.
-    base=$(awk -v c="${cps% *}" -v r="$rebuild_s" 'BEGIN { print c + r }')
+    base=$(awk -v c="${cps% *}" -v r="$rebuild_s" 'BEGIN { printf "%.3f", c + r }')
     row "$label (s; vs cp+fsync + rebuild)" "${inst% *}" "$base" "$(ratio "${inst% *}" "$base")"
     row "$label peak (MB; vs 64 MB + pack)" "$(mb "${inst#* }")" "$(mb $((65536 + pk)))" "$(ratio "${inst#* }" $((65536 + pk)))"
 done

@@ -293,11 +293,46 @@ RefPackDecodeResult RefPackMeasure(std::span<const uint8_t> input, size_t output
     if (header.commandsOffset >= input.size())
         return {0, input.size(), RefPackStop::InputEnd, 0};
 
-    // The careful loop's checks in the same order, with positions only.
     size_t in = header.commandsOffset;
     size_t out = 0;
     const size_t inSize = input.size();
     const uint8_t* const bytes = input.data();
+
+    // Fast loop, while any command's 4 bytes can be read: the copy forms
+    // are decoded by selects, and every check of the command is one
+    // combined test; a command that fails it, a literal run near the end
+    // and a stop command are left to the careful loop, which finds the
+    // same stop the decoder does.
+    while (inSize - in >= 4) {
+        const uint32_t b0 = bytes[in];
+        if (b0 >= 0xE0) {
+            const size_t literals = ((b0 & 0x1F) << 2) + 4;
+            if (b0 >= 0xFC || inSize - in - 1 < literals || outputSize - out < literals)
+                break;
+            in += 1 + literals;
+            out += literals;
+            continue;
+        }
+        const uint32_t b1 = bytes[in + 1], b2 = bytes[in + 2], b3 = bytes[in + 3];
+        const bool isShort = b0 < 0x80, isMedium = b0 >= 0x80 && b0 < 0xC0;
+        const size_t commandBytes = isShort ? 2 : isMedium ? 3 : 4;
+        const size_t literals = isMedium ? (b1 >> 6) : (b0 & 3u);
+        const size_t length = isShort    ? ((b0 >> 2) & 7u) + 3
+                              : isMedium ? (b0 & 0x3Fu) + 4
+                                         : ((b0 & 0x0Cu) << 6) + b3 + 5;
+        const size_t distance = isShort    ? ((b0 & 0x60u) << 3) + b1 + 1
+                                : isMedium ? ((b1 & 0x3Fu) << 8) + b2 + 1
+                                           : ((b0 & 0x10u) << 12) + (b1 << 8) + b2 + 1;
+        const bool fits = (inSize - in - commandBytes >= literals) & (outputSize - out >= literals + length) &
+                          (distance <= out + literals);
+        if (!fits)
+            break;
+        in += commandBytes + literals;
+        out += literals + length;
+    }
+
+    // Careful loop: the reference decoder's checks in its order, with
+    // positions only.
     auto stopHere = [&](RefPackStop stop, size_t refused = 0) {
         return RefPackDecodeResult{out, in, stop, out + refused};
     };
