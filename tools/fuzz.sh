@@ -38,6 +38,8 @@ mkdir -p build-fuzz/findings build-fuzz/logs
 run_one() {
   local name=$1 seconds=$2
   mkdir -p "build-fuzz/corpus/$name"
+  local dict=()
+  [ -f "tests/fuzz/dict/$name.dict" ] && dict=(-dict="tests/fuzz/dict/$name.dict")
   # Time-outs and memory limits well above any sound run: a stream of 16 MiB
   # of output takes a fraction of a second. stdout (the decoder's length
   # warnings) is closed; findings are reported on stderr.
@@ -45,7 +47,7 @@ run_one() {
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "build-fuzz/tests/fuzz/fuzz_$name" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -close_fd_mask=1 \
-    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name-" ${BIGPATCH_FUZZ_FLAGS:-} \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name-" "${dict[@]}" ${BIGPATCH_FUZZ_FLAGS:-} \
     "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name" \
     >"build-fuzz/logs/$name.log" 2>&1
   local rc=$?

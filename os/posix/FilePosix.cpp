@@ -133,16 +133,26 @@ std::string HostPath(const std::string& path)
     return resolved;
 }
 
+// A name the host cannot spell (bytes the code page leaves undefined) names
+// no file here, as it names none on Windows; asking about it is no failure.
 bool FileExists(const std::string& path)
 {
     struct stat st;
-    return stat(HostPath(path).c_str(), &st) == 0;
+    try {
+        return stat(HostPath(path).c_str(), &st) == 0;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 bool FolderExists(const std::string& path)
 {
     struct stat st;
-    return stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    try {
+        return stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 InputFile::InputFile(const std::string& path) : path_(path), handle_(-1), size_(0)
