@@ -4,10 +4,14 @@
 
 #include "gameindex/FileIndex.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "archive/BigArchive.h"
 #include "archive/BigDirectory.h"
@@ -87,16 +91,143 @@ IndexRecord MakeIndexRecordWith(const std::string& name, uint32_t storedSize, co
     return record;
 }
 
-// The streamed rebuild's record: the stream's commands are walked, not
-// carried out, which gives the same size and warning without the output.
-IndexRecord MakeIndexRecordMeasured(const std::string& name, uint32_t storedSize, const uint8_t* bytes,
-                                    size_t available, uint32_t entryIndex, uint8_t archiveNumber)
+// Threads that walk a batch's streams; the main one is one of them.
+unsigned WalkThreads()
 {
-    return MakeIndexRecordWith(name, storedSize, bytes, available, entryIndex, archiveNumber,
-                               [](const uint8_t* stream, int32_t length) {
-                                   return RefPackDecompressedSize(stream, length);
-                               });
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(4u, cores));
 }
+
+// The streamed read of one archive. The directory gives each entry's place;
+// two bytes tell whether it is RefPack, and only then is the rest of it read.
+// RefPack entries are gathered into a batch of at most the archive's largest
+// entry (4 MiB at most, or the one entry alone when it is larger), so that
+// memory stays at one entry's worth; a batch's streams are walked on worker
+// threads (their commands only, which gives the decoder's size and warning
+// without its output), and then the batch's records and warnings go out on
+// this thread in directory order, exactly as one-by-one decoding gives them.
+template <class Sink>
+class StreamedArchivePass {
+public:
+    StreamedArchivePass(const os::InputFile& file, const BigDirectory& directory, uint8_t archiveNumber, Sink& sink)
+        : file_(file), directory_(directory), archiveNumber_(archiveNumber), sink_(sink)
+    {
+        uint32_t largest = 0;
+        for (const BigDirectoryEntry& entry : directory.entries)
+            largest = std::max(largest, entry.size);
+        budget_ = std::min<size_t>(largest, kMaxBatchBytes);
+    }
+
+    void Run()
+    {
+        for (size_t j = 0; j < directory_.entries.size(); ++j) {
+            try {
+                Gather(j);
+            } catch (...) {
+                // What came before the failing read goes out first, as it
+                // would have one entry at a time.
+                Flush();
+                throw;
+            }
+        }
+        Flush();
+    }
+
+private:
+    static constexpr size_t kMaxBatchBytes = size_t{4} << 20;
+
+    struct Pending {
+        IndexRecord record;
+        bool compressed = false;
+        size_t at = 0;  // the stream's place in the batch
+        size_t length = 0;
+        size_t reached = 0;
+        bool fixedSize = false;
+    };
+
+    void Gather(size_t j)
+    {
+        const BigDirectoryEntry& entry = directory_.entries[j];
+        uint8_t firstTwo[2];
+        const size_t available = entry.size < 2 ? entry.size : 2;
+        if (available != 0)
+            file_.ReadAt(static_cast<uint64_t>(entry.offset), firstTwo, available);
+        Pending p;
+        p.record = MakeIndexRecordWith(entry.name, entry.size, firstTwo, 0, static_cast<uint32_t>(j),
+                                       archiveNumber_, [](const uint8_t*, int32_t) { return 0u; });
+        if (LooksLikeRefPack(firstTwo, available)) {
+            if (used_ != 0 && used_ + entry.size > budget_)
+                Flush();
+            if (used_ + entry.size > capacity_) {
+                // Only ever the first entry of a batch: the budget, or one
+                // entry larger than it. Not cleared: every byte is read in.
+                capacity_ = std::max<size_t>(budget_, entry.size);
+                batch_.reset(new uint8_t[capacity_]);
+            }
+            p.compressed = true;
+            p.fixedSize = entry.name.rfind(kFixedSizeModelPrefix, 0) == 0;
+            p.at = used_;
+            p.length = entry.size;
+            file_.ReadAt(static_cast<uint64_t>(entry.offset), batch_.get() + p.at, entry.size);
+            used_ += entry.size;
+        }
+        pending_.push_back(std::move(p));
+    }
+
+    void Walk(Pending& p)
+    {
+        const uint8_t* stream = batch_.get() + p.at;
+        // The length the game's call takes is signed; see MakeIndexRecordWith.
+        const size_t length = std::min<size_t>(p.length, INT32_MAX);
+        const RefPackHeader header = ReadRefPackHeader(stream, length);
+        p.reached = RefPackMeasure({stream, length}, header.declaredSize).reached;
+        p.record.compressed = true;
+        p.record.size = header.declaredSize;
+    }
+
+    void Flush()
+    {
+        std::vector<Pending*> streams;
+        for (Pending& p : pending_)
+            if (p.compressed)
+                streams.push_back(&p);
+        const unsigned threads = streams.size() < 2 ? 1 : std::min<unsigned>(WalkThreads(), streams.size());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t k = next++; k < streams.size(); k = next++)
+                Walk(*streams[k]);
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+
+        uint8_t record[kIndexRecordSize];
+        for (Pending& p : pending_) {
+            if (p.compressed) {
+                RefPackWarnOfLength(p.reached, p.record.size);
+                if (p.fixedSize)
+                    p.record.size = kFixedSizeModelSize;
+            }
+            StoreIndexRecord(p.record, record);
+            sink_.Write(record, sizeof record);
+        }
+        pending_.clear();
+        used_ = 0;
+    }
+
+    const os::InputFile& file_;
+    const BigDirectory& directory_;
+    uint8_t archiveNumber_;
+    Sink& sink_;
+    size_t budget_ = 0;
+    std::unique_ptr<uint8_t[]> batch_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
+    std::vector<Pending> pending_;
+};
 
 // Writes the whole index to `sink` (anything with Write(data, size)).
 template <class Sink>
@@ -121,7 +252,6 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sin
     // entries its header counted, so that N is always the number of records
     // that follow it.
     uint8_t record[kIndexRecordSize];
-    std::vector<uint8_t> entryBytes;
     for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
         if (!present[number])
             continue;
@@ -143,27 +273,7 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sin
             const BigDirectory directory = ReadBigDirectory(file);
             if (directory.entries.size() != counted[number])
                 ThrowCountChanged(path, counted[number], directory.entries.size());
-            for (size_t j = 0; j < directory.entries.size(); ++j) {
-                const BigDirectoryEntry& entry = directory.entries[j];
-                // Two bytes tell whether the entry is RefPack; only then is
-                // the rest of it needed.
-                uint8_t firstTwo[2];
-                const size_t available = entry.size < 2 ? entry.size : 2;
-                if (available != 0)
-                    file.ReadAt(static_cast<uint64_t>(entry.offset), firstTwo, available);
-                const uint8_t* bytes = firstTwo;
-                size_t bytesRead = available;
-                if (LooksLikeRefPack(firstTwo, available)) {
-                    entryBytes.resize(entry.size);
-                    file.ReadAt(static_cast<uint64_t>(entry.offset), entryBytes.data(), entry.size);
-                    bytes = entryBytes.data();
-                    bytesRead = entry.size;
-                }
-                StoreIndexRecord(MakeIndexRecordMeasured(entry.name, entry.size, bytes, bytesRead,
-                                                 static_cast<uint32_t>(j), archiveNumber),
-                                 record);
-                sink.Write(record, sizeof record);
-            }
+            StreamedArchivePass<Sink>(file, directory, archiveNumber, sink).Run();
         }
     }
     sink.Write(kMarker, sizeof kMarker);

@@ -78,7 +78,12 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
 // warnings and the same failures.
 enum class IndexReadMode {
     WholeArchive,  // each archive opened whole with BigArchive::Open
-    Streamed,      // the directory, then two bytes of each entry and only the RefPack entries whole
+    // The directory, then two bytes of each entry and only the RefPack
+    // entries whole, in batches of at most the archive's largest entry;
+    // their commands are walked on up to four threads instead of decoded.
+    // The records and warnings still go out in directory order; a read
+    // error comes after the records and warnings of the entries before it.
+    Streamed,
 };
 
 // The whole index for the archives in `dataFolder` (which ends in a

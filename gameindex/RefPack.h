@@ -100,6 +100,10 @@ RefPackDecodeResult RefPackMeasure(std::span<const uint8_t> input, size_t output
 // length counts as none). What the index rebuild needs of a stream.
 uint32_t RefPackDecompressedSize(const uint8_t* input, int32_t length);
 
+// Writes the game's length warning, "Warning: bad length ? <reached>
+// instead of <declared>", when the two differ.
+void RefPackWarnOfLength(size_t reached, size_t declared);
+
 // The game's decompression call. On entry `size` holds the number of input
 // bytes (a negative number counts as none); on return it holds D. The result
 // is a new buffer of exactly D bytes that the caller owns; what the stream did

@@ -362,22 +362,18 @@ RefPackDecodeResult RefPackMeasure(std::span<const uint8_t> input, size_t output
     return stopHere(RefPackStop::InputEnd);
 }
 
-namespace {
-
-void WarnOfLength(size_t reached, size_t declared)
+void RefPackWarnOfLength(size_t reached, size_t declared)
 {
     if (reached != declared)
         std::printf("Warning: bad length ? %d instead of %d\n", static_cast<int>(reached),
                     static_cast<int>(declared));
 }
 
-}  // namespace
-
 uint32_t RefPackDecompressedSize(const uint8_t* input, int32_t length)
 {
     const size_t inputLength = length > 0 ? static_cast<size_t>(length) : 0;
     const RefPackHeader header = ReadRefPackHeader(input, inputLength);
-    WarnOfLength(RefPackMeasure({input, inputLength}, header.declaredSize).reached, header.declaredSize);
+    RefPackWarnOfLength(RefPackMeasure({input, inputLength}, header.declaredSize).reached, header.declaredSize);
     return header.declaredSize;
 }
 
@@ -398,7 +394,7 @@ std::unique_ptr<uint8_t[]> RefPackDecompress(const uint8_t* input, int32_t& size
         RefPackDecodeInto({input, inputLength}, {output.get(), declared});
     // A stream that stops early leaves a defined rest, never old heap bytes.
     std::fill(output.get() + result.produced, output.get() + declared, uint8_t{0});
-    WarnOfLength(result.reached, declared);
+    RefPackWarnOfLength(result.reached, declared);
 
     size = static_cast<int32_t>(declared);
     return output;
