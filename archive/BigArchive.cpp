@@ -1,5 +1,7 @@
 #include "archive/BigArchive.h"
 
+#include <climits>
+
 #include "archive/ByteOrder.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
@@ -8,6 +10,18 @@ BigArchive BigArchive::Open(const std::string& path)
 {
     os::InputFile file(path);
     BigDirectory directory = ReadBigDirectory(file);
+
+    // Every entry gets its own copy, so a directory that lists one region of
+    // the file many times (damaged, or made to) would cost that region's
+    // size as many times over. Entries that together pass 2 GiB could not be
+    // written back either, their offsets being below 2 GiB, so such an
+    // archive is refused before anything is allocated for it.
+    uint64_t total = 0;
+    for (const BigDirectoryEntry& listed : directory.entries)
+        total += listed.size;
+    if (total > static_cast<uint64_t>(INT32_MAX))
+        throw FormatError(path, "damaged BIG archive: its entries together hold " + std::to_string(total) +
+                                    " bytes, more than the 2 GiB an archive can address");
 
     BigArchive archive(path);
     archive.headerLength_ = directory.headerLength;

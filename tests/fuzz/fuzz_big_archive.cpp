@@ -1,5 +1,8 @@
 // BigArchive::Open on any bytes: a file is either refused with a FileError
 // or read whole, every entry holding exactly its listed bytes of the file.
+// It refuses what the directory check refuses, and beyond that only entries
+// that together pass 2 GiB.
+#include <climits>
 #include <cstring>
 
 #include "FuzzSupport.h"
@@ -18,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     try {
         const BigArchive archive = BigArchive::Open(path);
-        // Open refuses exactly what the directory check refuses.
         FUZZ_CHECK(directoryRead);
         FUZZ_CHECK(static_cast<size_t>(archive.EntryCount()) == directory.entries.size());
         for (int32_t i = 0; i < archive.EntryCount(); ++i) {
@@ -30,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(archive.FindEntry(entry.name) >= 0 && archive.FindEntry(entry.name) <= i);
         }
     } catch (const FileError&) {
-        FUZZ_CHECK(!directoryRead);
+        // Open refuses beyond the directory check only entries that
+        // together pass 2 GiB.
+        uint64_t total = 0;
+        for (const BigDirectoryEntry& entry : directory.entries)
+            total += entry.size;
+        FUZZ_CHECK(!directoryRead || total > INT32_MAX);
     }
     return 0;
 }
