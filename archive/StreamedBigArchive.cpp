@@ -18,11 +18,6 @@ namespace {
 
 constexpr uint8_t kTrailer[8] = {'L', '2', '5', '3', 0, 0, 0, 0};
 
-// ReplacementFile copies a write of 64 KiB or more into a buffer of its own
-// before passing it on; pieces of half that go through its buffer and reach
-// the disk as 64 KiB writes without that copy.
-constexpr size_t kWritePiece = size_t{1} << 15;
-
 void PutBE32(os::ReplacementFile& out, uint32_t value)
 {
     uint8_t field[4];
@@ -91,8 +86,8 @@ public:
                 buffer_ = std::make_unique<uint8_t[]>(kStreamChunkSize);
             const size_t take = static_cast<size_t>(std::min<uint64_t>(runSize_, kStreamChunkSize));
             source_.ReadAt(runStart_, buffer_.get(), take);
-            for (size_t done = 0; done < take; done += kWritePiece)
-                out_.Write(buffer_.get() + done, std::min(kWritePiece, take - done));
+            // A write this large goes straight from the buffer to the file.
+            out_.Write(buffer_.get(), take);
             runStart_ += take;
             runSize_ -= take;
         }

@@ -79,8 +79,7 @@ void BM_ArchiveCopy(benchmark::State& state)
         for (uint64_t at = 0; at < in.Size();) {
             const size_t take = static_cast<size_t>(std::min<uint64_t>(kStreamChunkSize, in.Size() - at));
             in.ReadAt(at, buffer.get(), take);
-            for (size_t done = 0; done < take; done += 32768)
-                out.Write(buffer.get() + done, std::min<size_t>(32768, take - done));
+            out.Write(buffer.get(), take);
             at += take;
         }
         out.Commit();
