@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "archive/BigArchive.h"
+#include "archive/StreamedBigArchive.h"
 #include "gameindex/FileIndex.h"
 #include "install/InstallJournal.h"
 #include "install/InstallPlan.h"
@@ -239,7 +240,7 @@ private:
             openPath_ = planned.path;
             const std::string source = current_[openFile_].empty() ? planned.path : folder_ + current_[openFile_];
             try {
-                open_.emplace(BigArchive::Open(source));
+                open_.emplace(StreamedBigArchive::Open(source));
             } catch (...) {
                 throw Box("error opening big!!!");
             }
@@ -258,10 +259,7 @@ private:
         const int32_t index = open_->FindEntry(source.name);
         if (index < 0)
             throw Box(planned.path + "\n" + planned.name, planned.path);
-        BigEntry& replaced = open_->GetEntry(index);
-        replaced.name = source.name;
-        replaced.data = source.data;
-        replaced.size = source.size;
+        open_->ReplaceEntry(index, source.name, source.data);
     }
 
     // The open archive and its header file, written into new\.
@@ -270,10 +268,14 @@ private:
         if (!open_)
             return;
         const std::string staged = StagedName(openFile_, ".big");
-        BigArchive out(folder_ + staged);
-        for (int32_t i = 0; i < open_->EntryCount(); ++i)
-            out.AddEntry(std::move(open_->GetEntry(i)));
+        // Only the directory and the pack's entries are in memory: the
+        // entries left as they were stream from the file the archive was
+        // opened from into the staged one, laid out as BigArchive lays them.
+        // A read error of that file surfaces here, as a file error naming
+        // the archive, where reading it whole would have met it on opening.
+        StreamedBigArchive out = std::move(*open_);
         open_.reset();
+        out.SetPath(folder_ + staged);
         // Mend: a failed write ends the run in the file-error box; it is
         // never followed by "Setup complete".
         if (!out.Write())
@@ -340,7 +342,7 @@ private:
     Journal journal_;
     std::string folder_;
     bool begun_ = false;
-    std::optional<BigArchive> open_;
+    std::optional<StreamedBigArchive> open_;
     size_t openFile_ = 0;
     std::string openPath_;
 };
