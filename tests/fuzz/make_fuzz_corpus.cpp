@@ -202,6 +202,12 @@ int main(int argc, char** argv)
     Seed("pack_run", "no-script", Archive({{"readme.txt", Text("read me")}}));
     Seed("pack_run", "compressed-script", Archive({{"install.exec", RefPackCompress(packScript)}}));
 
+    // Install into a game archive: the archive's bytes.
+    Seed("install_into_archive", "sound", Archive({{"kit.fsh", Text("old kit")}, {"ball.fsh", Text("ball")}}));
+    Seed("install_into_archive", "no-kit", Archive({{"ball.fsh", Text("ball")}}));
+    Seed("install_into_archive", "compressed-entries",
+         Archive({{"kit.fsh", packed}, {"player____model60__b.fsh", packedLong}, {"KIT.FSH", Text("twin")}}));
+
     // Install journal: its text, as an install writes it.
     const std::string journalHead = "bigpatch journal 1\ntime 1700000000\npack C:%5Cpacks%5Cfiles.data\nrecords 2\n";
     const std::string journalFiles =
