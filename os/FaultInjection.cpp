@@ -70,4 +70,15 @@ FaultInjector CountingFaults::Injector() const
     };
 }
 
+namespace {
+std::optional<uint64_t>& FreeSpaceOverrideSlot()
+{
+    static std::optional<uint64_t> bytes;
+    return bytes;
+}
+}  // namespace
+
+void SetFreeSpaceOverride(std::optional<uint64_t> bytes) { FreeSpaceOverrideSlot() = bytes; }
+std::optional<uint64_t> FreeSpaceOverride() { return FreeSpaceOverrideSlot(); }
+
 }  // namespace os

@@ -3,7 +3,9 @@
 // injector, which may fail it with a chosen error or end the process there.
 // Nothing is installed in normal runs.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -50,5 +52,9 @@ private:
     std::shared_ptr<long> count_;
     std::shared_ptr<long> failures_;
 };
+
+// Tests can pretend the disk has only `bytes` free (nullopt: ask the disk).
+void SetFreeSpaceOverride(std::optional<uint64_t> bytes);
+std::optional<uint64_t> FreeSpaceOverride();
 
 }  // namespace os

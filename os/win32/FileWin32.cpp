@@ -279,6 +279,8 @@ FileError WriteErrorFor(const std::string& path, FileErrorKind kind)
 
 uint64_t FreeSpace(const std::string& path)
 {
+    if (const std::optional<uint64_t> pretend = FreeSpaceOverride())
+        return *pretend;
     ULARGE_INTEGER available;
     std::string folder = path;
     const size_t cut = folder.find_last_of("\\/");

@@ -1,0 +1,64 @@
+// Too little room on the disk is found before anything changes, and told as
+// the disk-full error the first write would have met.
+#include <gtest/gtest.h>
+
+#include "InstallFixtures.h"
+#include "install/InstallPlan.h"
+#include "install/InstallRun.h"
+#include "os/FaultInjection.h"
+#include "os/File.h"
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FreeSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(game.Path() / "data");
+        WriteBig((game.Path() / "data" / "zdata_01.big").string(), {{"a.fsh", Bytes(5000, 'a')}});
+        request.gameFolder = game.Str();
+        request.packPath = (packFolder.Path() / "files.data").string();
+        WriteBig(request.packPath, {{"install.exec", Script({{"big.bin", "", 0, 0},
+                                                              {"b.fsh", "data\\zdata_01.big", 1, 0}})},
+                                    {"big.bin", Bytes(200000, 'x')},
+                                    {"b.fsh", Bytes(3000, 'b')}});
+    }
+    void TearDown() override { os::SetFreeSpaceOverride(std::nullopt); }
+
+    TempFolder game, packFolder;
+    InstallRequest request;
+};
+
+TEST_F(FreeSpaceTest, TooLittleRoomIsTheFirstWritesDiskFullAndChangesNothing)
+{
+    const auto before = Snapshot(game.Path());
+    os::SetFreeSpaceOverride(1000);
+
+    const InstallPlan plan = PlanInstall(request);
+    ASSERT_TRUE(plan.failure);
+    EXPECT_EQ(plan.failure->kind, PlanFailure::Kind::FileError);
+    EXPECT_EQ(plan.failure->text, game.Str() + "big.bin");
+
+    InstallRecordList records;
+    RecordingUi ui;
+    EXPECT_EQ(RunInstall(request, records, ui), InstallOutcome::Failed);
+    EXPECT_EQ(ui.events.back(), "file error");
+    EXPECT_EQ(ui.fileErrorPath, game.Str() + "big.bin");
+    EXPECT_EQ(ui.fileErrorCause, os::WriteErrorFor(game.Str() + "big.bin", FileErrorKind::DiskFull).Cause());
+    EXPECT_EQ(Snapshot(game.Path()), before);
+}
+
+TEST_F(FreeSpaceTest, EnoughRoomInstalls)
+{
+    os::SetFreeSpaceOverride(uint64_t(1) << 32);
+    EXPECT_TRUE(PlanInstall(request).Holds());
+    InstallRecordList records;
+    RecordingUi ui;
+    EXPECT_EQ(RunInstall(request, records, ui), InstallOutcome::Complete);
+    EXPECT_EQ(ReadFile(game.Path() / "big.bin").size(), 200000u);
+}
+
+}  // namespace
