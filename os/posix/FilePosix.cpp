@@ -355,6 +355,8 @@ FileError WriteErrorFor(const std::string& path, FileErrorKind kind)
 
 uint64_t FreeSpace(const std::string& path)
 {
+    if (const std::optional<uint64_t> pretend = FreeSpaceOverride())
+        return *pretend;
     struct statvfs st;
     std::string host = HostPath(path);
     if (statvfs(host.empty() ? "." : host.c_str(), &st) != 0)
