@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# bigpatch install from the command line: success, and a table of bad packs,
+# each with its own message and exit status, nothing outside the game touched.
+set -u
+BIGPATCH=$1
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# script FILE "name|target|intoArchive|operation" ...: 402-byte records
+script() {
+    python3 - "$@" <<'PY'
+import sys
+out = open(sys.argv[1], 'wb')
+for spec in sys.argv[2:]:
+    name, target, into, op = spec.split('|')
+    rec = name.encode('latin-1').ljust(200, b'\0') + target.encode('latin-1').ljust(200, b'\0')
+    out.write(rec + bytes([int(into), int(op)]))
+PY
+}
+
+"$BIGPATCH" demo "$WORK/demo" --no-pack >/dev/null || { echo "demo failed" >&2; exit 1; }
+GAME=$WORK/demo/game
+mkdir -p "$WORK/files"
+echo "hello" > "$WORK/files/readme.txt"
+printf 'new banner bytes' > "$WORK/files/banner.fsh"
+
+# A good pack: a loose file and an add into zdata_02.big.
+mkdir -p "$WORK/good"
+script "$WORK/files/install.exec" 'readme.txt||0|0' 'banner.fsh|data\zdata_02.big|1|0'
+"$BIGPATCH" big create "$WORK/good/files.data" "$WORK/files/install.exec" "$WORK/files/readme.txt" "$WORK/files/banner.fsh" >/dev/null
+
+snapshot() { (cd "$WORK" && find . -path ./demo/game/bigpatch-backup -prune -o -type f ! -name out ! -name err -print0 | sort -z | xargs -0 sha1sum); }
+
+# case|pack maker|expected exit|expected stderr (a grep -F pattern)
+make_pack() {  # folder, then records...
+    local folder=$1; shift
+    mkdir -p "$WORK/$folder"
+    script "$WORK/files/install.exec" "$@"
+    "$BIGPATCH" big create "$WORK/$folder/files.data" "$WORK/files/install.exec" "$WORK/files/readme.txt" "$WORK/files/banner.fsh" >/dev/null
+}
+mkdir -p "$WORK/nopack"
+mkdir -p "$WORK/notbig" && echo "not an archive" > "$WORK/notbig/files.data"
+mkdir -p "$WORK/noscript" && "$BIGPATCH" big create "$WORK/noscript/files.data" "$WORK/files/readme.txt" >/dev/null
+make_pack missing 'nothere.txt||0|0'
+make_pack notarget 'banner.fsh|data\zdata_77.big|1|0'
+make_pack notinarchive 'banner.fsh|data\zdata_02.big|1|1'
+make_pack escape 'readme.txt|..\..\|0|0'
+make_pack drive 'readme.txt|C:\|0|0'
+make_pack unc 'banner.fsh|\\server\share\x.big|1|0'
+
+cases=(
+  "nopack|error #0"
+  "notbig|error #0"
+  "noscript|error #1"
+  "missing|error #1
+File no found in files.data!!!"
+  "notarget|error opening big!!!"
+  "notinarchive|$GAME\\data\\zdata_02.big
+banner.fsh"
+  "escape|error! unsafe path in files.data:
+..\\..\\
+readme.txt"
+  "drive|error! unsafe path in files.data:
+C:\\
+readme.txt"
+  "unc|error! unsafe path in files.data:
+\\\\server\\share\\x.big
+banner.fsh"
+)
+for entry in "${cases[@]}"; do
+    folder=${entry%%|*}
+    want=${entry#*|}
+    before=$(snapshot)
+    (cd "$WORK/$folder" && "$BIGPATCH" install --game "$GAME" >"$WORK/out" 2>"$WORK/err")
+    status=$?
+    [ "$status" -eq 1 ] || fail "$folder: exit $status, wanted 1"
+    # The box's text stands whole in stderr, line feeds included.
+    python3 - "$WORK/err" "$want" <<'PY' || fail "$folder: stderr lacks the box text: $(cat "$WORK/err")"
+import sys
+sys.exit(0 if sys.argv[2] in open(sys.argv[1], encoding='utf-8', errors='replace').read() else 1)
+PY
+    grep -q "Setup complete" "$WORK/out" && fail "$folder: said Setup complete"
+    [ "$(snapshot)" = "$before" ] || fail "$folder: files changed"
+done
+
+# Success, with and without a trailing separator on --game.
+cp -r "$GAME" "$WORK/game2"
+(cd "$WORK/good" && "$BIGPATCH" install --game "$GAME" >"$WORK/out" 2>"$WORK/err") || fail "good pack: exit $?: $(cat "$WORK/err")"
+[ "$(tail -n 1 "$WORK/out")" = "Setup complete" ] || fail "good pack: last line is not Setup complete"
+(cd "$WORK/good" && "$BIGPATCH" install --game "$WORK/game2/" >/dev/null 2>&1) || fail "trailing separator: exit $?"
+cmp -s "$GAME/readme.txt" "$WORK/game2/readme.txt" || fail "loose file differs between the two installs"
+cmp -s "$GAME/data/zdata_02.big" "$WORK/game2/data/zdata_02.big" || fail "archive differs between the two installs"
+"$BIGPATCH" fat verify --game "$GAME" >/dev/null || fail "index does not verify after install"
+"$BIGPATCH" install --pack "$WORK/good/files.data" --game "$GAME" --bogus >/dev/null 2>&1
+[ $? -eq 2 ] || fail "unknown option: not a usage error"
+
+[ "$failures" -eq 0 ] && echo "install: all cases passed"
+exit $((failures > 0))
