@@ -7,6 +7,7 @@
 // rebuild.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "GreedyBaseline.h"
 #include "archive/BigDirectory.h"
+#include "gameindex/EntryKey.h"
 #include "gameindex/FileIndex.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
@@ -34,6 +36,8 @@ struct GameCorpus {
     size_t largestDeclared = 0;
     std::vector<Bytes> mixed;  // entries' plain bytes, for the encoders
     size_t mixedTotal = 0;
+    std::vector<std::string> names;  // every entry's name
+    size_t nameBytes = 0;
 };
 
 const GameCorpus& Game()
@@ -57,6 +61,8 @@ const GameCorpus& Game()
         const BigDirectory directory = ReadBigDirectory(file);
         for (size_t j = 0; j < directory.entries.size(); ++j) {
             const BigDirectoryEntry& entry = directory.entries[j];
+            corpus.names.push_back(entry.name);
+            corpus.nameBytes += entry.name.size();
             Bytes bytes(entry.size);
             if (entry.size != 0)
                 file.ReadAt(static_cast<uint64_t>(entry.offset), bytes.data(), bytes.size());
@@ -183,6 +189,38 @@ void BM_GameEncode(benchmark::State& state)
     state.SetLabel(which == 0 ? "fast" : which == 1 ? "best" : "greedy unbounded chains (baseline)");
 }
 
+// The entry key of every name in the game, beside a copy of the same names'
+// bytes.
+void BM_GameMakeEntryKey(benchmark::State& state)
+{
+    if (!NeedGame(state))
+        return;
+    const GameCorpus& g = Game();
+    for (auto _ : state)
+        for (const std::string& name : g.names)
+            benchmark::DoNotOptimize(MakeEntryKey(name));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.nameBytes));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.names.size()));
+}
+
+void BM_GameNamesMemcpy(benchmark::State& state)
+{
+    if (!NeedGame(state))
+        return;
+    const GameCorpus& g = Game();
+    char copy[1024];
+    for (auto _ : state) {
+        for (const std::string& name : g.names) {
+            std::memcpy(copy, name.data(), std::min(name.size(), sizeof copy));
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.nameBytes));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.names.size()));
+}
+
+BENCHMARK(BM_GameMakeEntryKey);
+BENCHMARK(BM_GameNamesMemcpy);
 BENCHMARK(BM_GameMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameDecode<RefPackDecodeInto>)->Name("BM_GameDecodeFast")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameDecode<RefPackDecodeReference>)

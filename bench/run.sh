@@ -235,6 +235,8 @@ for k in 0:text 1:binary 2:random; do
     row "decode, ${k#*:} (GB/s; vs memcpy)" "$(gbs BM_DecodeFast/${k%%:*})" "$(gbs BM_Memcpy/${k%%:*})" \
         "$(ratio "$(bench_field BM_DecodeFast/${k%%:*} bytes_per_second)" "$(bench_field BM_Memcpy/${k%%:*} bytes_per_second)")"
 done
+row "entry key, game names (MB/s; vs memcpy of names)" "$(mbs BM_GameMakeEntryKey)" "$(mbs BM_GameNamesMemcpy)" \
+    "$(ratio "$(bench_field BM_GameMakeEntryKey bytes_per_second)" "$(bench_field BM_GameNamesMemcpy bytes_per_second)")"
 row "command walk (index), game (GB/s; vs decode)" "$(gbs BM_GameMeasure/real_time)" "$(gbs BM_GameDecodeFast/real_time)" \
     "$(ratio "$(bench_field BM_GameMeasure/real_time bytes_per_second)" "$(bench_field BM_GameDecodeFast/real_time bytes_per_second)")"
 greedy_ratio=$(bench_field BM_GameEncode/2/iterations:1/real_time ratio)
