@@ -144,12 +144,6 @@ bool IsInstallNumber(const std::string& name)
     return name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void RemoveIfThere(const std::string& path)
-{
-    if (os::FileExists(path))
-        os::RemoveFile(path);
-}
-
 // Everything in the install's folder, the journal last, then the folders.
 void RemoveInstallFolder(const std::string& folder)
 {
