@@ -4,6 +4,7 @@
 #include "archive/StreamedBigArchive.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -106,6 +107,14 @@ private:
 StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
 {
     BigDirectory directory = ReadBigDirectory(path);
+    // Refused as BigArchive::Open refuses it: entries that together pass
+    // 2 GiB could not be written back below the 2 GiB offsets.
+    uint64_t total = 0;
+    for (const BigDirectoryEntry& listed : directory.entries)
+        total += listed.size;
+    if (total > static_cast<uint64_t>(INT32_MAX))
+        throw FormatError(path, "damaged BIG archive: its entries together hold " + std::to_string(total) +
+                                    " bytes, more than the 2 GiB an archive can address");
     StreamedBigArchive archive(path);
     archive.sourcePath_ = path;
     archive.headerLength_ = directory.headerLength;

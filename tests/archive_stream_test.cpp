@@ -232,6 +232,17 @@ TEST_F(ArchiveStreamTest, OpeningADamagedOrMissingArchiveFailsAsTheWholeArchiveD
     Bytes past = good;
     past[16 + 7] = 0xFF;  // the first entry's size reaches past the end
     paths.push_back(Put("past.big", past));
+    // 2049 entries that each list the same 1 MiB: over 2 GiB together.
+    {
+        constexpr uint32_t kCount = 2049, kRegion = 1 << 20;
+        const uint32_t header = 16 + kCount * 10 + 8;
+        Bytes many = Cat({Text("BIGF"), Le(0), Be(kCount), Be(header)});
+        for (uint32_t i = 0; i < kCount; ++i)
+            many = Cat({many, Be(header), Be(kRegion), Text("e"), {0}});
+        many = Cat({many, Text("L253"), {0, 0, 0, 0}});
+        many.resize(header + kRegion, 0x33);
+        paths.push_back(Put("many.big", many));
+    }
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         std::string wholeError, streamedError;
