@@ -474,10 +474,11 @@ TEST(RefPackCompress, FindsRepeatsAtEveryDistanceLimit)
                 // so after a long random stretch only a repeat long enough
                 // to be landed on is sure to be found (and then whole).
                 const bool sure = level == RefPackLevel::Best || length >= 21;
-                if (length < MinLengthFor(distance))
+                if (length < MinLengthFor(distance)) {
                     EXPECT_EQ(covered, 0u);
-                else if (sure)
+                } else if (sure) {
                     EXPECT_EQ(covered, length);
+                }
             }
         }
     }
