@@ -1,0 +1,26 @@
+#!/bin/bash
+# bigpatch demo in a full game's shape at a small scale: 18 archives of
+# uneven size, RefPack and plain entries, the same bytes for the same seed
+# (the entries are made on several threads), other bytes for another seed,
+# an index that verifies.
+set -u
+BIGPATCH=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+
+"$BIGPATCH" demo a --scale 0.005 --no-pack >/dev/null || fail "demo a"
+"$BIGPATCH" demo b --scale 0.005 --no-pack >/dev/null || fail "demo b"
+"$BIGPATCH" demo c --scale 0.005 --no-pack --seed 7 >/dev/null || fail "demo c"
+[ "$(ls a/game/data | grep -c '^zdata_[0-9][0-9]\.big$')" -eq 18 ] || fail "archives: $(ls a/game/data)"
+diff -r a b >/dev/null || fail "two demos of one seed differ"
+cmp -s a/game/data/zdata_05.big c/game/data/zdata_05.big && fail "another seed made the same archive"
+"$BIGPATCH" fat verify --game a/game >/dev/null || fail "the demo's index does not verify"
+packed=$("$BIGPATCH" fat dump a/game/data/fifa.fat --json | grep -c '"compressed": true')
+plain=$("$BIGPATCH" fat dump a/game/data/fifa.fat --json | grep -c '"compressed": false')
+[ "$packed" -gt 0 ] && [ "$plain" -gt 0 ] || fail "RefPack entries: $packed, plain: $plain"
+# Archives of uneven size, as a game's are.
+sizes=$(stat -c %s a/game/data/zdata_*.big | sort -n)
+[ "$(echo "$sizes" | tail -1)" -gt $((2 * $(echo "$sizes" | head -1))) ] || fail "archives of even size: $sizes"
+echo "demo: ok"
