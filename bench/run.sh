@@ -154,15 +154,21 @@ for a in "${several[@]}"; do
 done
 make_pack "$lines" "$work/several.data"
 
-# One install into a fresh copy of the game; the copy is not timed.
-install_once() { # PACK ARCHIVES...
-    local pack=$1; shift
-    rm -rf "$work/run"
-    cp -r "$master/game" "$work/run"
-    cat "$work/run/data"/zdata_*.big >/dev/null
-    measure "$bigpatch" install --game "$work/run" --pack "$pack"
-    grep -q "Setup complete" "$work/out.log" || { cat "$work/out.log" >&2; return 1; }
-    "$bigpatch" fat verify --game "$work/run" >/dev/null || { echo "$0: the index does not match" >&2; return 1; }
+# The best of three installs, each into a fresh copy of the game (the copy
+# is not timed); each must end in "Setup complete" with an index that
+# matches the archives.
+install_once() { # PACK
+    local best="" r
+    for _ in 1 2 3; do
+        rm -rf "$work/run"
+        cp -r "$master/game" "$work/run"
+        cat "$work/run/data"/zdata_*.big >/dev/null
+        r=$(measure "$bigpatch" install --game "$work/run" --pack "$1")
+        grep -q "Setup complete" "$work/out.log" || { cat "$work/out.log" >&2; return 1; }
+        "$bigpatch" fat verify --game "$work/run" >/dev/null || { echo "$0: the index does not match" >&2; return 1; }
+        if [ -z "$best" ] || awk -v a="${r% *}" -v b="${best% *}" 'BEGIN { exit !(a < b) }'; then best=$r; fi
+    done
+    echo "$best"
 }
 cp_of() { # [--sync] ARCHIVES... : cp of them (then fsync of the copies), best of three
     local sync=0 best="" r
