@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "archive/BigArchive.h"
@@ -13,6 +12,7 @@
 #include "gameindex/RefPack.h"
 #include "install/InstallScript.h"
 #include "os/File.h"
+#include "os/Parallel.h"
 
 namespace cli {
 namespace {
@@ -171,7 +171,7 @@ struct PlannedEntry {
 // the number of threads.
 void FinishInParallel(std::vector<PlannedEntry>& planned)
 {
-    const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    const unsigned threads = std::max(1u, std::min(4u, os::ProcessorCount()));
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < planned.size(); i = next++) {
@@ -185,12 +185,7 @@ void FinishInParallel(std::vector<PlannedEntry>& planned)
                 CompressIfSmaller(p.entry);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    os::RunOnThreads(threads, work);
 }
 
 // How a full game's bytes spread over its archives: a few large ones (art,

@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "archive/BigArchive.h"
 #include "archive/BigDirectory.h"
 #include "archive/ByteOrder.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
+#include "os/Parallel.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ IndexRecord MakeIndexRecordWith(const std::string& name, uint32_t storedSize, co
 // Threads that walk a batch's streams; the main one is one of them.
 unsigned WalkThreads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(1u, std::min(4u, cores));
+    return std::max(1u, std::min(4u, os::ProcessorCount()));
 }
 
 // The streamed read of one archive. The directory gives each entry's place;
@@ -197,12 +196,7 @@ private:
             for (size_t k = next++; k < streams.size(); k = next++)
                 Walk(*streams[k]);
         };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& t : helpers)
-            t.join();
+        os::RunOnThreads(threads, work);
 
         uint8_t record[kIndexRecordSize];
         for (Pending& p : pending_) {
