@@ -20,6 +20,9 @@ bool ClimbsUp(const std::string& component)
 
 bool LeavesGameFolder(const std::string& relative)
 {
+    // The system reads a name only up to a 0 byte: "..\0x" is "..".
+    if (relative.find('\0') != std::string::npos)
+        return true;
     if (relative.find(':') != std::string::npos)
         return true;
     if (relative.size() >= 2 && (relative[0] == '\\' || relative[0] == '/') &&

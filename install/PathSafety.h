@@ -6,5 +6,5 @@
 // True when `relative` (a record's target, or target + entry name) could
 // place a file outside the folder it is appended to: a ".." component (or one
 // of dots alone that Windows would read as one), a ":" (a drive or a stream),
-// or a "\\" device or network prefix.
+// a "\\" device or network prefix, or a 0 byte (which would cut the name).
 bool LeavesGameFolder(const std::string& relative);
