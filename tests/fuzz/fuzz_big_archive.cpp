@@ -19,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         directoryRead = true;
     } catch (const FileError&) {
     }
+    // Entries that together hold hundreds of MiB are legal, but each such
+    // run would cost that much memory, so they are left out. Past 2 GiB Open
+    // must refuse them before allocating anything, so those still run.
+    uint64_t listedTotal = 0;
+    for (const BigDirectoryEntry& entry : directory.entries)
+        listedTotal += entry.size;
+    if (listedTotal > (uint64_t{256} << 20) && listedTotal <= INT32_MAX)
+        return 0;
     try {
         const BigArchive archive = BigArchive::Open(path);
         FUZZ_CHECK(directoryRead);
@@ -34,10 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const FileError&) {
         // Open refuses beyond the directory check only entries that
         // together pass 2 GiB.
-        uint64_t total = 0;
-        for (const BigDirectoryEntry& entry : directory.entries)
-            total += entry.size;
-        FUZZ_CHECK(!directoryRead || total > INT32_MAX);
+        FUZZ_CHECK(!directoryRead || listedTotal > INT32_MAX);
     }
     return 0;
 }
