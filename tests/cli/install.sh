@@ -13,8 +13,8 @@ script() {
     python3 - "$@" <<'PY'
 import sys
 out = open(sys.argv[1], 'wb')
-for spec in sys.argv[2:]:
-    name, target, into, op = spec.split('|')
+for record in sys.argv[2:]:
+    name, target, into, op = record.split("|")
     rec = name.encode('latin-1').ljust(200, b'\0') + target.encode('latin-1').ljust(200, b'\0')
     out.write(rec + bytes([int(into), int(op)]))
 PY

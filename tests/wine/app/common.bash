@@ -93,8 +93,8 @@ make_script() {
 import sys
 out = sys.argv[1]
 data = bytearray()
-for spec in sys.argv[2:]:
-    name, target, into, op = spec.split("|")
+for record in sys.argv[2:]:
+    name, target, into, op = record.split("|")
     rec = bytearray(402)
     n, t = name.encode("latin-1"), target.encode("latin-1")
     rec[0:len(n)] = n
