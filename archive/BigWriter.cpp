@@ -13,46 +13,14 @@
 #include <stdexcept>
 
 #include "archive/BigArchive.h"
+#include "archive/BigWriteSupport.h"
 #include "archive/ByteOrder.h"
 #include "os/File.h"
 
-namespace {
-
-constexpr uint8_t kTrailer[8] = {'L', '2', '5', '3', 0, 0, 0, 0};
-
-void PutBE32(os::ReplacementFile& out, uint32_t value)
-{
-    uint8_t field[4];
-    std::memcpy(field, &value, 4);
-    ReverseBytes(field, 4);  // the machine order is little-endian on every host we build for
-    out.Write(field, 4);
-}
-
-void PutLE32(os::ReplacementFile& out, uint32_t value)
-{
-    uint8_t field[4];
-    StoreLE32(field, value);
-    out.Write(field, 4);
-}
-
-template <typename Steps>
-bool Attempt(std::string& lastError, Steps steps)
-{
-    try {
-        steps();
-        lastError.clear();
-        return true;
-    } catch (const FileError& e) {
-        lastError = e.Describe();
-    } catch (const std::exception& e) {
-        lastError = e.what();
-    }
-    return false;
-}
-
-}  // namespace
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the writers assume a little-endian host");
+using bigwrite::Attempt;
+using bigwrite::kTrailer;
+using bigwrite::PutBE32;
+using bigwrite::PutLE32;
 
 bool BigArchive::Write()
 {
