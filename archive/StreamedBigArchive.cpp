@@ -19,7 +19,6 @@
 namespace {
 
 using bigwrite::Attempt;
-using bigwrite::kTrailer;
 using bigwrite::PutBE32;
 using bigwrite::PutLE32;
 
@@ -157,25 +156,14 @@ bool StreamedBigArchive::Write()
 void StreamedBigArchive::WriteOrThrow()
 {
     os::ReplacementFile out(path_);
-    out.Write("BIGF", 4);
-
-    uint64_t wideHeaderLength = 16 + 8;
     bool anyStreamed = false;
     for (const StreamedBigEntry& entry : entries_) {
         if (entry.inMemory_ && entry.data_.size() != entry.size)
             throw std::logic_error("entry \"" + entry.name + "\" holds " + std::to_string(entry.data_.size()) +
                                    " bytes, not its size " + std::to_string(entry.size));
         anyStreamed = anyStreamed || !entry.inMemory_;
-        wideHeaderLength += entry.name.size() + 9;
     }
-    uint64_t wideDataSize = 0, lastOffset = wideHeaderLength;
-    for (const StreamedBigEntry& entry : entries_) {
-        lastOffset = wideHeaderLength + wideDataSize;
-        wideDataSize += entry.size;
-    }
-    if (lastOffset > 0x7FFFFFFF || wideHeaderLength + wideDataSize > 0xFFFFFFFF)
-        throw FileError(path_, "the archive would hold " + std::to_string(wideHeaderLength + wideDataSize) +
-                                   " bytes, more than a BIG archive can address");
+    const uint32_t headerLength = bigwrite::CheckedHeaderLength(entries_, path_);
 
     std::optional<os::InputFile> source;
     if (anyStreamed) {
@@ -184,23 +172,8 @@ void StreamedBigArchive::WriteOrThrow()
             throw FileError(sourcePath_, "the archive changed since it was opened");
     }
 
-    const uint32_t headerLength = static_cast<uint32_t>(wideHeaderLength);
-    const uint32_t dataSize = static_cast<uint32_t>(wideDataSize);
-    PutLE32(out, headerLength + dataSize);
-    PutBE32(out, static_cast<uint32_t>(entries_.size()));
     headerLength_ = static_cast<int32_t>(headerLength);
-    PutBE32(out, headerLength);
-
-    uint32_t running = headerLength;
-    for (StreamedBigEntry& entry : entries_) {
-        entry.offset = static_cast<int32_t>(running);
-        PutBE32(out, running);
-        PutBE32(out, entry.size);
-        running += entry.size;
-        out.Write(entry.name.data(), entry.name.size());
-        out.Write("", 1);
-    }
-    out.Write(kTrailer, sizeof kTrailer);
+    bigwrite::PutHeaderAndDirectory(out, entries_, headerLength);
 
     if (source) {
         RangeCopier copier(*source, out);
@@ -227,7 +200,9 @@ void StreamedBigArchive::WriteOrThrow()
     if (anyStreamed && path_ == sourcePath_) {
         BigDirectory written;
         written.headerLength = headerLength_;
-        written.fileSize = uint64_t{headerLength} + dataSize;
+        written.fileSize = headerLength;
+        for (const StreamedBigEntry& entry : entries_)
+            written.fileSize += entry.size;
         written.entries.reserve(entries_.size());
         for (StreamedBigEntry& entry : entries_) {
             entry.sourceOffset_ = static_cast<uint32_t>(entry.offset);
