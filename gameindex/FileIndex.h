@@ -59,6 +59,13 @@ inline constexpr int kLastIndexedArchive = 18;
 inline constexpr char kFixedSizeModelPrefix[] = "player____model60__";
 inline constexpr uint32_t kFixedSizeModelSize = 73552;
 
+// Where the index and the archives it covers lie under the game folder.
+inline constexpr char kDataFolderName[] = "data\\";
+inline constexpr char kIndexFileName[] = "fifa.fat";
+// The game folder (empty or ending in a backslash) + "data\" (+ "fifa.fat").
+inline std::string DataFolderOf(const std::string& gameFolder) { return gameFolder + kDataFolderName; }
+inline std::string IndexPathOf(const std::string& gameFolder) { return DataFolderOf(gameFolder) + kIndexFileName; }
+
 // "zdata_" + the number as two digits + ".big", the archive's name in its slot.
 std::string IndexedArchiveName(int number);
 // The data folder (ending in a backslash) + the archive's name.

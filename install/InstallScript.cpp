@@ -1,6 +1,25 @@
 #include "install/InstallScript.h"
 
 #include <cstring>
+#include <stdexcept>
+
+const char* RecordKindName(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Copy: return "copy";
+    case RecordKind::Add: return "add";
+    case RecordKind::Replace: return "replace";
+    case RecordKind::None: return "none";
+    }
+    return "?";
+}
+
+RecordKind KindOfRecord(uint8_t intoArchive, uint8_t operation)
+{
+    if (intoArchive == 0)
+        return RecordKind::Copy;
+    return operation == 0 ? RecordKind::Add : operation == 1 ? RecordKind::Replace : RecordKind::None;
+}
 
 void LoadInstallScript(const uint8_t* bytes, size_t length, InstallRecordList& records)
 {
@@ -26,4 +45,21 @@ bool SetRecordText(char (&field)[200], const std::string& text)
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text.data(), text.size());
     return true;
+}
+
+std::vector<uint8_t> MakeInstallScript(const std::vector<ScriptLine>& lines)
+{
+    std::vector<uint8_t> script;
+    script.reserve(lines.size() * kInstallRecordSize);
+    for (const ScriptLine& line : lines) {
+        InstallRecord record;
+        std::memset(&record, 0, sizeof record);
+        if (!SetRecordText(record.name, line.name) || !SetRecordText(record.target, line.target))
+            throw std::length_error("an install record's name or target does not fit in 199 bytes");
+        record.intoArchive = line.kind == RecordKind::Copy ? 0 : 1;
+        record.operation = line.kind == RecordKind::Replace ? 1 : line.kind == RecordKind::None ? 2 : 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+        script.insert(script.end(), bytes, bytes + sizeof record);
+    }
+    return script;
 }

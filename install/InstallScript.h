@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// The pack's file name beside the installer, and the name of its entry that
+// holds the script (looked up ignoring case, as every entry is).
+inline constexpr char kPackFileName[] = "files.data";
+inline constexpr char kInstallScriptName[] = "install.exec";
+
 struct InstallRecord {
     char name[200];
     char target[200];
@@ -25,7 +30,23 @@ static_assert(offsetof(InstallRecord, intoArchive) == 400 && offsetof(InstallRec
 
 constexpr size_t kInstallRecordSize = sizeof(InstallRecord);
 
+// What a record does: the one vocabulary of the script, the plan, the
+// manifest and every listing.
+enum class RecordKind {
+    Copy,     // intoArchive 0: a pack entry written as a loose file
+    Add,      // intoArchive != 0, operation 0: appended to an archive
+    Replace,  // intoArchive != 0, operation 1: an archive entry's bytes replaced
+    None,     // intoArchive != 0, operation 2..255: changes nothing
+};
+const char* RecordKindName(RecordKind kind);  // "copy", "add", "replace", "none"
+RecordKind KindOfRecord(uint8_t intoArchive, uint8_t operation);
+
 using InstallRecordList = std::vector<std::unique_ptr<InstallRecord>>;
+
+inline RecordKind KindOfRecord(const InstallRecord& record)
+{
+    return KindOfRecord(record.intoArchive, record.operation);
+}
 
 // Appends one record per whole 402 bytes, in order; validates nothing.
 void LoadInstallScript(const uint8_t* bytes, size_t length, InstallRecordList& records);
@@ -38,3 +59,22 @@ inline std::string RecordTarget(const InstallRecord& r) { return RecordText(r.ta
 
 // Fills a field from text; false when it does not fit in 199 bytes plus the 0.
 bool SetRecordText(char (&field)[200], const std::string& text);
+
+// One record to write: what it does, the pack entry it names and its target.
+struct ScriptLine {
+    RecordKind kind = RecordKind::Copy;
+    std::string name;    // ANSI, at most 199 bytes
+    std::string target;  // ANSI, at most 199 bytes
+};
+
+// The script's bytes: one record per line, in order, each text field zero
+// after its terminator (None is written as operation 2). Throws
+// std::length_error for a text of 200 bytes or more, or one holding a 0.
+std::vector<uint8_t> MakeInstallScript(const std::vector<ScriptLine>& lines);
+
+// The installer keeps an archive open from one record to the next only when
+// the next names the same target, byte for byte (case and separators count).
+inline bool ContinuesArchiveRun(const std::string& target, const std::string& nextTarget)
+{
+    return target == nextTarget;
+}

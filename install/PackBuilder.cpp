@@ -6,20 +6,12 @@
 
 std::vector<uint8_t> MakeInstallScript(const std::vector<ManifestRecord>& records)
 {
-    std::vector<uint8_t> script;
-    script.reserve(records.size() * kInstallRecordSize);
-    for (const ManifestRecord& r : records) {
-        InstallRecord record;
-        std::memset(&record, 0, sizeof record);
-        // The manifest's checks keep both texts within 199 bytes.
-        SetRecordText(record.name, r.name);
-        SetRecordText(record.target, r.target);
-        record.intoArchive = r.kind == PackRecordKind::Copy ? 0 : 1;
-        record.operation = r.kind == PackRecordKind::Replace ? 1 : 0;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-        script.insert(script.end(), bytes, bytes + sizeof record);
-    }
-    return script;
+    // The manifest's checks keep both texts within 199 bytes.
+    std::vector<ScriptLine> lines;
+    lines.reserve(records.size());
+    for (const ManifestRecord& r : records)
+        lines.push_back({r.kind, r.name, r.target});
+    return MakeInstallScript(lines);
 }
 
 namespace {
@@ -40,7 +32,7 @@ BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
                         std::vector<PackDiagnostic>& diagnostics)
 {
     BigArchive pack(path);
-    pack.AddEntry(MakeEntry("install.exec", MakeInstallScript(manifest.records)));
+    pack.AddEntry(MakeEntry(kInstallScriptName, MakeInstallScript(manifest.records)));
     for (const PackEntrySource& source : entries) {
         std::vector<uint8_t> data = source.bytes;
         if (source.compress && !LooksLikeRefPack(data.data(), data.size())) {

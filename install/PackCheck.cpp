@@ -49,8 +49,8 @@ std::vector<ScriptStep> StepsOfManifest(const PackManifest& manifest)
 {
     std::vector<ScriptStep> steps;
     for (const ManifestRecord& r : manifest.records)
-        steps.push_back({"line " + std::to_string(r.line), static_cast<uint8_t>(r.kind == PackRecordKind::Copy ? 0 : 1),
-                         static_cast<uint8_t>(r.kind == PackRecordKind::Replace ? 1 : 0), r.name, r.target});
+        steps.push_back({"line " + std::to_string(r.line), static_cast<uint8_t>(r.kind == RecordKind::Copy ? 0 : 1),
+                         static_cast<uint8_t>(r.kind == RecordKind::Replace ? 1 : 0), r.name, r.target});
     return steps;
 }
 

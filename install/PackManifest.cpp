@@ -11,10 +11,6 @@
 
 namespace {
 
-// The installer finds its script by this name; an author's entry of the same
-// name would be shadowed by the script or shadow it.
-const char kScriptEntryName[] = "install.exec";
-
 // What a record's text field holds: 199 bytes and the terminating 0.
 constexpr size_t kMaxFieldBytes = sizeof(InstallRecord::name) - 1;
 
@@ -114,13 +110,15 @@ public:
             return Error("\"compress\" stands alone only as \"compress all\"; to compress one entry, "
                          "end its line with compress");
         }
-        PackRecordKind kind;
-        if (keyword == "copy")
-            kind = PackRecordKind::Copy;
-        else if (keyword == "add")
-            kind = PackRecordKind::Add;
-        else if (keyword == "replace")
-            kind = PackRecordKind::Replace;
+        // The manifest's words are the record kinds' own names; "none" is no
+        // kind a pack author writes.
+        RecordKind kind;
+        if (keyword == RecordKindName(RecordKind::Copy))
+            kind = RecordKind::Copy;
+        else if (keyword == RecordKindName(RecordKind::Add))
+            kind = RecordKind::Add;
+        else if (keyword == RecordKindName(RecordKind::Replace))
+            kind = RecordKind::Replace;
         else
             return Error("unknown kind " + Quoted(keyword) +
                          ": a line is copy, add or replace, \"compress all\" or a # comment");
@@ -138,15 +136,15 @@ private:
     void Error(std::string text) { manifest_.diagnostics.push_back({line_, true, std::move(text)}); }
     void Warning(std::string text) { manifest_.diagnostics.push_back({line_, false, std::move(text)}); }
 
-    void Record(PackRecordKind kind, const std::vector<Field>& fields)
+    void Record(RecordKind kind, const std::vector<Field>& fields)
     {
-        const std::string kindName = PackRecordKindName(kind);
-        const char* targetWord = kind == PackRecordKind::Copy ? "folder" : "archive";
+        const std::string kindName = RecordKindName(kind);
+        const char* targetWord = kind == RecordKind::Copy ? "folder" : "archive";
         if (fields.size() < 4)
-            return Error(kindName + " needs a name, a" + (kind == PackRecordKind::Copy ? " " : "n ") +
+            return Error(kindName + " needs a name, a" + (kind == RecordKind::Copy ? " " : "n ") +
                          targetWord + " and a source file; the line has " +
                          std::to_string(fields.size() - 1) + " of them" +
-                         (kind == PackRecordKind::Copy ? " (the game folder itself is \"\")" : ""));
+                         (kind == RecordKind::Copy ? " (the game folder itself is \"\")" : ""));
         if (fields.size() > 5)
             return Error("too many fields: after the source only compress or raw may follow "
                          "(a name with blanks goes in double quotes)");
@@ -158,7 +156,7 @@ private:
 
         if (fields.size() == 5) {
             const std::string& flag = fields[4].text;
-            if (flag == "compress" && kind == PackRecordKind::Copy)
+            if (flag == "compress" && kind == RecordKind::Copy)
                 Error("compress is for entries that go into an archive; a loose file is written "
                       "exactly as the pack holds it");
             else if (flag == "compress")
@@ -181,7 +179,7 @@ private:
         if (name) {
             if (name->empty())
                 Error("the name is empty");
-            else if (os::NamesEqualNoCase(*name, kScriptEntryName))
+            else if (os::NamesEqualNoCase(*name, kInstallScriptName))
                 Error("install.exec is the name of the pack's install script; give the entry another name");
             else if (name->find('/') != std::string::npos)
                 Warning("the name " + Quoted(fields[1].text) +
@@ -189,7 +187,7 @@ private:
                         "a slash only with a slash");
         }
         if (name && target) {
-            if (kind == PackRecordKind::Copy) {
+            if (kind == RecordKind::Copy) {
                 if (LeavesGameFolder(*target + *name))
                     Error("the file " + Quoted(fields[2].text + fields[1].text) + " leaves the game folder");
                 else if (!target->empty() && target->back() != '\\' && target->back() != '/')
@@ -246,16 +244,6 @@ private:
 };
 
 }  // namespace
-
-const char* PackRecordKindName(PackRecordKind kind)
-{
-    switch (kind) {
-    case PackRecordKind::Copy: return "copy";
-    case PackRecordKind::Add: return "add";
-    case PackRecordKind::Replace: return "replace";
-    }
-    return "?";
-}
 
 std::string DescribeDiagnostic(const PackDiagnostic& diagnostic)
 {
@@ -337,7 +325,7 @@ std::vector<PackEntrySource> GatherPackEntries(PackManifest& manifest, const Pac
         }
 
         Use& use = uses[index];
-        if (record.kind == PackRecordKind::Copy) {
+        if (record.kind == RecordKind::Copy) {
             if (use.copyLine == 0)
                 use.copyLine = record.line;
         } else {

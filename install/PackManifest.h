@@ -41,16 +41,14 @@
 #include <string_view>
 #include <vector>
 
-enum class PackRecordKind { Copy, Add, Replace };
-
-const char* PackRecordKindName(PackRecordKind kind);
+#include "install/InstallScript.h"
 
 // A line's own word about compression.
 enum class PackCompression { Default, Compress, Raw };
 
 struct ManifestRecord {
     int line = 0;
-    PackRecordKind kind = PackRecordKind::Copy;
+    RecordKind kind = RecordKind::Copy;  // never None
     std::string name;    // ANSI
     std::string target;  // ANSI
     std::string source;  // ANSI, relative to the manifest's folder, as written

@@ -123,16 +123,16 @@ TEST_F(PackManifestTest, RecordsKeepTheirFieldsExactly)
     EXPECT_FALSE(manifest.compressAll);
     struct Expected {
         int line;
-        PackRecordKind kind;
+        RecordKind kind;
         std::string name, target, source;
         PackCompression compression;
     };
     const Expected expected[] = {
-        {2, PackRecordKind::Copy, "readme.txt", "", "files/readme.txt", PackCompression::Default},
-        {4, PackRecordKind::Add, "data\\ini\\x.ini", "data\\zdata_02.big", "src\\x.ini", PackCompression::Compress},
-        {5, PackRecordKind::Replace, "name with blanks.fsh", "data\\zdata 03.big", "my src.fsh", PackCompression::Raw},
-        {6, PackRecordKind::Add, "#x", "data\\zdata_02.big", "a#b.ini", PackCompression::Default},
-        {7, PackRecordKind::Copy, "caf\xE9.txt", "docs\\", "cafe.txt", PackCompression::Default},  // ANSI é
+        {2, RecordKind::Copy, "readme.txt", "", "files/readme.txt", PackCompression::Default},
+        {4, RecordKind::Add, "data\\ini\\x.ini", "data\\zdata_02.big", "src\\x.ini", PackCompression::Compress},
+        {5, RecordKind::Replace, "name with blanks.fsh", "data\\zdata 03.big", "my src.fsh", PackCompression::Raw},
+        {6, RecordKind::Add, "#x", "data\\zdata_02.big", "a#b.ini", PackCompression::Default},
+        {7, RecordKind::Copy, "caf\xE9.txt", "docs\\", "cafe.txt", PackCompression::Default},  // ANSI é
     };
     ASSERT_EQ(manifest.records.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(record.line >= 1 && static_cast<size_t>(record.line) <= lines);
         FUZZ_CHECK(!record.name.empty() && record.name.size() <= 199 && record.target.size() <= 199);
         FUZZ_CHECK(!record.source.empty());
-        if (record.kind == PackRecordKind::Copy)
+        if (record.kind == RecordKind::Copy)
             FUZZ_CHECK(!LeavesGameFolder(record.target + record.name));
         else
             FUZZ_CHECK(!record.target.empty() && !LeavesGameFolder(record.target));
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t k = 0; k < loaded.size(); ++k) {
             FUZZ_CHECK(RecordName(*loaded[k]) == manifest.records[k].name);
             FUZZ_CHECK(RecordTarget(*loaded[k]) == manifest.records[k].target);
-            FUZZ_CHECK((loaded[k]->intoArchive != 0) == (manifest.records[k].kind != PackRecordKind::Copy));
+            FUZZ_CHECK((loaded[k]->intoArchive != 0) == (manifest.records[k].kind != RecordKind::Copy));
         }
     }
 
