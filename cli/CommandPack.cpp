@@ -7,9 +7,9 @@
 #include "archive/BigArchive.h"
 #include "cli/Cli.h"
 #include "gameindex/RefPack.h"
-#include "install/PackBuilder.h"
-#include "install/PackCheck.h"
-#include "install/PackManifest.h"
+#include "pack/PackBuilder.h"
+#include "pack/PackCheck.h"
+#include "pack/PackManifest.h"
 #include "os/File.h"
 
 namespace cli {
@@ -189,16 +189,15 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     BigArchive pack = AssemblePack(FromHost(outOption), manifest, entries,
                                    level == "best" ? RefPackLevel::Best : RefPackLevel::Fast, notes);
     std::vector<PackIssue> issues = IssuesOf(notes);
-    const std::vector<ScriptStep> steps = StepsOfManifest(manifest);
-    for (PackIssue& issue : CheckRecordOrder(steps))
+    // The checks see the pack exactly as it will be written.
+    InstallRecordList records;
+    LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
+    const RecordPlace where = PlaceInManifest(manifest);
+    for (PackIssue& issue : CheckRecordOrder(records, where))
         issues.push_back(std::move(issue));
-    if (!game.empty()) {
-        // The plan sees the pack exactly as it will be written.
-        InstallRecordList records;
-        LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
-        for (PackIssue& issue : CheckInstallIntoGame(pack, records, steps, game, false))
+    if (!game.empty())
+        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, false, where))
             issues.push_back(std::move(issue));
-    }
     Report(prefix, issues);
 
     if (!pack.Write()) {
@@ -218,17 +217,10 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     return kExitOk;
 }
 
-const char* KindOf(const InstallRecord& record)
-{
-    if (record.intoArchive == 0)
-        return "copy";
-    return record.operation == 0 ? "add" : record.operation == 1 ? "replace" : "none";
-}
-
 int Show(const std::string& packOption, bool json)
 {
     const BigArchive pack = BigArchive::Open(FromHost(packOption));
-    const int32_t scriptIndex = pack.FindEntry("install.exec");
+    const int32_t scriptIndex = pack.FindEntry(kInstallScriptName);
     InstallRecordList records;
     if (scriptIndex >= 0)
         LoadInstallScript(pack.GetEntry(scriptIndex).data.data(), pack.GetEntry(scriptIndex).data.size(), records);
@@ -256,7 +248,7 @@ int Show(const std::string& packOption, bool json)
             used[index] = true;
         if (json) {
             nlohmann::json record = {{"index", i + 1},
-                                     {"kind", KindOf(r)},
+                                     {"kind", RecordKindName(KindOfRecord(r))},
                                      {"intoArchive", r.intoArchive},
                                      {"operation", r.operation},
                                      {"name", ToHost(RecordName(r))},
@@ -271,11 +263,11 @@ int Show(const std::string& packOption, bool json)
         } else {
             const std::string target = RecordTarget(r).empty() ? "\"\"" : ToHost(RecordTarget(r));
             if (index >= 0)
-                std::printf("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, KindOf(r), pack.GetEntry(index).size,
+                std::printf("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), pack.GetEntry(index).size,
                             compressed(pack.GetEntry(index)) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
                             target.c_str());
             else
-                std::printf("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, KindOf(r), "missing", "-",
+                std::printf("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), "missing", "-",
                             ToHost(RecordName(r)).c_str(), target.c_str());
         }
     }
@@ -312,14 +304,13 @@ int Check(const std::string& packOption, const std::string& gameOption)
     const BigArchive pack = BigArchive::Open(FromHost(packOption));
     InstallRecordList records;
     std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
-    const std::vector<ScriptStep> steps = StepsOfRecords(records);
-    for (PackIssue& issue : CheckRecordOrder(steps))
+    for (PackIssue& issue : CheckRecordOrder(records, PlaceInPack()))
         issues.push_back(std::move(issue));
     if (!gameOption.empty()) {
         const std::string game = GameOrError(gameOption);
         if (game.empty())
             return kExitFailed;
-        for (PackIssue& issue : CheckInstallIntoGame(pack, records, steps, game, true))
+        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, true, PlaceInPack()))
             issues.push_back(std::move(issue));
     }
     const bool ok = Report(packOption + ", ", issues);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <variant>
 
 #include "cli/Cli.h"
 #include "install/InstallPlan.h"
@@ -12,31 +13,24 @@ namespace {
 
 std::string Size(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
-std::string FailureText(const PlanFailure& failure)
-{
-    if (failure.kind == PlanFailure::Kind::FileError)
-        return FileErrorBoxText(failure.text, failure.caption.value_or(""));
-    return (failure.caption ? *failure.caption + "\n" : std::string()) + failure.text;
-}
-
 void PrintText(const InstallPlan& plan)
 {
     for (const PlannedRecord& r : plan.records) {
-        std::string line = "record " + std::to_string(r.number) + ": " + PlanActionName(r.action);
-        switch (r.action) {
-        case PlanAction::Copy:
+        std::string line = "record " + std::to_string(r.number) + ": " + RecordKindName(r.kind);
+        switch (r.kind) {
+        case RecordKind::Copy:
             line += " " + r.entryName + " -> " + r.target + r.entryName + " (" + Size(r.size) + ")";
             break;
-        case PlanAction::Add: line += " " + r.name + " to " + r.target + " (" + Size(r.size) + ")"; break;
-        case PlanAction::Replace:
+        case RecordKind::Add: line += " " + r.name + " to " + r.target + " (" + Size(r.size) + ")"; break;
+        case RecordKind::Replace:
             line += " " + r.name + " in " + r.target + " (" + std::to_string(r.replacedSize) + " -> " +
                     Size(r.size) + ")";
             break;
-        case PlanAction::Skip: line += " " + r.target; break;
+        case RecordKind::None: line += " " + r.target; break;
         }
         std::printf("%s\n", ToHost(line).c_str());
     }
-    if (plan.failure)
+    if (!plan.Holds())
         return;
     for (const PlannedFile& f : plan.files) {
         const char* verb = f.kind == PlannedFileKind::Index ? "index" : f.existed ? "change" : "create";
@@ -53,7 +47,7 @@ void PrintJson(const InstallPlan& plan)
     nlohmann::json records = nlohmann::json::array();
     for (const PlannedRecord& r : plan.records)
         records.push_back({{"record", r.number},
-                           {"action", PlanActionName(r.action)},
+                           {"action", RecordKindName(r.kind)},
                            {"name", ToHost(r.name)},
                            {"target", ToHost(r.target)},
                            {"path", ToHost(r.path)},
@@ -67,13 +61,20 @@ void PrintJson(const InstallPlan& plan)
                          {"oldSize", f.oldSize},
                          {"newSize", f.newSize}});
     nlohmann::json out = {{"records", records}, {"ok", plan.Holds()}};
-    if (plan.failure) {
-        const PlanFailure& f = *plan.failure;
-        out["failure"] = {{"record", f.record},
-                          {"kind", f.kind == PlanFailure::Kind::Box ? "box" : "file error"},
-                          {"text", ToHost(f.text)},
-                          {"caption", f.caption ? nlohmann::json(ToHost(*f.caption)) : nlohmann::json()},
-                          {"message", ToHost(FailureText(f))}};
+    if (const PlanStop* stop = plan.Failure()) {
+        nlohmann::json failure = {{"record", stop->record}, {"message", ToHost(FailureText(stop->failure))},
+                                  {"why", ToHost(stop->why)}};
+        if (const auto* box = std::get_if<Box>(&stop->failure)) {
+            failure["kind"] = "box";
+            failure["text"] = ToHost(box->text);
+            failure["caption"] = box->caption ? nlohmann::json(ToHost(*box->caption)) : nlohmann::json();
+        } else {
+            const FileFailure& file = std::get<FileFailure>(stop->failure);
+            failure["kind"] = "file error";
+            failure["text"] = ToHost(file.path);
+            failure["caption"] = ToHost(file.cause);
+        }
+        out["failure"] = failure;
     } else {
         out["files"] = files;
         out["bytesToWrite"] = plan.bytesToWrite;
@@ -92,10 +93,11 @@ int Plan(const std::string& game, const std::string& pack, bool json)
         PrintJson(plan);
     else
         PrintText(plan);
-    if (!plan.failure)
+    const PlanStop* stop = plan.Failure();
+    if (!stop)
         return kExitOk;
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", ToHost(FailureText(*plan.failure)).c_str());
+    std::fprintf(stderr, "%s\n", ToHost(FailureText(stop->failure)).c_str());
     return kExitFailed;
 }
 

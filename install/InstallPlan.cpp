@@ -1,21 +1,24 @@
-// The check before change. It walks the records exactly as the run applies
-// them, on archive directories (names and sizes) instead of whole archives,
-// so that whatever would stop the run is found before the game is touched.
+// The planner. It walks the records exactly as the run applies them, on
+// archive directories (names and sizes) instead of whole archives, and
+// writes down every step the run will take, so that whatever would stop the
+// run is found before the game is touched and the run has nothing left to
+// decide.
 #include "install/InstallPlan.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "archive/ByteOrder.h"
 #include "gameindex/FileIndex.h"
+#include "install/InstallBoxes.h"
 #include "install/PathSafety.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
 
 namespace {
 
-const char kPackScriptName[] = "install.exec";
 // Room for the journal the run writes beside the game's files.
 constexpr uint64_t kJournalAllowance = 64 * 1024;
 
@@ -74,21 +77,58 @@ uint64_t ArchiveSize(const std::vector<SimEntry>& entries)
     return size;
 }
 
+uint64_t HeaderFileSize(size_t entryCount) { return 16 + 8 * uint64_t(entryCount); }
+
 std::string FolderOf(const std::string& path)
 {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// Thrown inside the walk; becomes the plan's failure.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Identifies a file under the game folder as the file system does: two
+// spellings of one file give the same key (letter case, separators).
+std::string FileKey(const std::string& path)
+{
+    std::string key;
+    try {
+        key = os::HostPath(path);
+    } catch (const FileError&) {
+        key = path;
+    }
+#ifndef _WIN32
+    // An existing file is the one the host path resolved to; a file still to
+    // be created is named as Windows would match it.
+    bool exists = false;
+    try {
+        exists = os::FileExists(path);
+    } catch (const FileError&) {
+    }
+    if (exists)
+        return key;
+#endif
+    for (char& c : key) {
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+// Thrown inside the walk to end a record's planning at a stop. A quiet one
+// (EveryStop only) skips the record without a word: its cause was named at
+// an earlier record.
 struct Stop {
-    PlanFailure failure;
+    PlanStop stop;
+    bool quiet = false;
 };
 
 class Planner {
 public:
-    Planner(const std::string& gameFolder, const BigArchive& pack, InstallPlan& plan)
-        : game_(gameFolder), pack_(pack), plan_(plan)
+    Planner(const std::string& gameFolder, const BigArchive& pack, PlanMode mode, InstallPlan& plan)
+        : game_(gameFolder), pack_(pack), mode_(mode), plan_(plan)
     {
         plan_.gameFolder = gameFolder;
         try {
@@ -102,29 +142,39 @@ public:
     void Walk(const InstallRecordList& records)
     {
         plan_.recordCount = records.size();
-        for (size_t k = 0; k < records.size(); ++k) {
-            const InstallRecord& record = *records[k];
-            PlannedRecord& planned = plan_.records.emplace_back();
-            planned.number = k + 1;
-            planned.name = RecordName(record);
-            planned.target = RecordTarget(record);
-            record_ = k + 1;
-            if (record.intoArchive == 0)
-                LooseFile(planned);
-            else
-                ArchiveRecord(planned, record.operation);
-            if (record.intoArchive != 0) {
-                const bool last = k + 1 == records.size();
-                if ((last || RecordTarget(*records[k + 1]) != planned.target) && open_)
-                    planned.writeBackAfter = WriteBack();
+        try {
+            for (size_t k = 0; k < records.size(); ++k) {
+                const InstallRecord& record = *records[k];
+                PlannedRecord& planned = plan_.records.emplace_back();
+                planned.number = k + 1;
+                planned.kind = KindOfRecord(record);
+                planned.name = RecordName(record);
+                planned.target = RecordTarget(record);
+                record_ = k + 1;
+                Attempt(planned, [&] {
+                    if (planned.kind == RecordKind::Copy)
+                        LooseFile(planned);
+                    else
+                        ArchiveRecord(planned);
+                });
+                // Whatever its kind, an archive record is followed by the
+                // decision whether its archive stays open for the next.
+                if (record.intoArchive != 0 && open_) {
+                    const bool last = k + 1 == records.size();
+                    if (last || !ContinuesArchiveRun(planned.target, RecordTarget(*records[k + 1])))
+                        Attempt(planned, [&] { planned.writeBackAfter = WriteBack(); });
+                }
             }
+            // A trailing loose-file record can leave an archive open: it is
+            // written back, never dropped.
+            if (open_ && !plan_.records.empty())
+                Attempt(plan_.records.back(), [&] { plan_.records.back().writeBackAfter = WriteBack(); });
+            record_ = 0;
+            Index();
+        } catch (const Stop& stop) {
+            // FirstStop: the walk ends here.
+            plan_.stops.push_back(stop.stop);
         }
-        // A trailing loose-file record can leave an archive open: it is
-        // written back, never dropped.
-        if (open_ && !plan_.records.empty())
-            plan_.records.back().writeBackAfter = WriteBack();
-        record_ = 0;
-        Index();
     }
 
 private:
@@ -137,31 +187,52 @@ private:
         uint64_t stagedSize = 0;  // what the run holds written for it so far
     };
 
-    [[noreturn]] void FailBox(std::string text, std::optional<std::string> caption = std::nullopt)
+    // Plans one step; a stop ends the walk (FirstStop) or only the step,
+    // which is then left out of what follows (EveryStop).
+    template <typename Step>
+    void Attempt(PlannedRecord& planned, Step step)
     {
-        PlanFailure f;
-        f.kind = PlanFailure::Kind::Box;
-        f.record = record_;
-        f.text = std::move(text);
-        f.caption = std::move(caption);
-        throw Stop{f};
+        try {
+            step();
+        } catch (const Stop& stop) {
+            planned.stops = !stop.quiet;
+            if (mode_ == PlanMode::FirstStop)
+                throw;
+            if (!stop.quiet)
+                plan_.stops.push_back(stop.stop);
+        }
     }
 
-    [[noreturn]] void FailFile(const FileError& e)
+    [[noreturn]] void Fail(InstallFailure failure, std::string why)
     {
-        PlanFailure f;
-        f.kind = PlanFailure::Kind::FileError;
-        f.record = record_;
-        f.text = e.Path();
-        f.caption = e.Cause();
-        f.icon = BoxIcon::Stop;
-        throw Stop{f};
+        PlanStop stop;
+        stop.record = record_;
+        stop.failure = std::move(failure);
+        stop.why = std::move(why);
+        throw Stop{std::move(stop)};
     }
+
+    [[noreturn]] void FailFile(const FileError& e, std::string why) { Fail(FailureOf(e), std::move(why)); }
+
+    std::string Relative(const std::string& path) const { return path.substr(game_.size()); }
 
     void RefuseUnsafe(const PlannedRecord& planned, const std::string& relative)
     {
         if (LeavesGameFolder(relative))
-            FailBox("error! unsafe path in files.data:\n" + planned.target + "\n" + planned.name);
+            Fail(boxes::UnsafePath(planned.target, planned.name), Quoted(relative) + " leaves the game folder");
+    }
+
+    int32_t PackEntryOf(const PlannedRecord& planned)
+    {
+        const int32_t index = pack_.FindEntry(planned.name);
+        if (index >= 0)
+            return index;
+        const std::string why = "the pack has no entry " + Quoted(planned.name);
+        switch (planned.kind) {
+        case RecordKind::Copy: Fail(boxes::LooseEntryMissing(), why);
+        case RecordKind::Add: Fail(boxes::AddEntryMissing(planned.path, planned.name, pack_.Path()), why);
+        default: Fail(boxes::ReplaceEntryMissing(planned.path, planned.name), why);
+        }
     }
 
     // The simulated file at `path`, made known on first use.
@@ -175,7 +246,7 @@ private:
         file.planIndex = plan_.files.size();
         PlannedFile& planned = plan_.files.emplace_back();
         planned.path = path;
-        planned.relative = path.substr(game_.size());
+        planned.relative = Relative(path);
         try {
             planned.existed = os::FileExists(path) && !os::FolderExists(path);
             if (planned.existed)
@@ -192,21 +263,25 @@ private:
     {
         const uint64_t peak = staged_ + size;
         plan_.bytesToWrite = std::max(plan_.bytesToWrite, peak);
-        if (free_ != UINT64_MAX && peak + kJournalAllowance > free_)
-            FailFile(os::WriteErrorFor(path, FileErrorKind::DiskFull));
         staged_ = staged_ - file.stagedSize + size;
         file.stagedSize = size;
         PlannedFile& planned = plan_.files[file.planIndex];
         planned.kind = kind;
         planned.newSize = size;
+        if (free_ != UINT64_MAX && peak + kJournalAllowance > free_) {
+            const std::string why = "the install needs " + std::to_string(peak + kJournalAllowance) +
+                                    " bytes beside the game and " + std::to_string(free_) + " are free";
+            // Said once: every later write would only say it again.
+            free_ = UINT64_MAX;
+            if (mode_ == PlanMode::FirstStop)
+                FailFile(os::WriteErrorFor(path, FileErrorKind::DiskFull), why);
+            plan_.stops.push_back({record_, FailureOf(os::WriteErrorFor(path, FileErrorKind::DiskFull)), why});
+        }
     }
 
     void LooseFile(PlannedRecord& planned)
     {
-        planned.action = PlanAction::Copy;
-        const int32_t index = pack_.FindEntry(planned.name);
-        if (index < 0)
-            FailBox("error #1\nFile no found in files.data!!!");
+        const int32_t index = PackEntryOf(planned);
         const BigEntry& entry = pack_.GetEntry(index);
         RefuseUnsafe(planned, planned.target + entry.name);
         planned.entryName = entry.name;
@@ -216,62 +291,65 @@ private:
         // Folders are never created: a missing one fails the write.
         const std::string folder = FolderOf(planned.path);
         if (!folder.empty() && !os::FolderExists(folder))
-            FailFile(os::WriteErrorFor(planned.path, FileErrorKind::NotFound));
+            FailFile(os::WriteErrorFor(planned.path, FileErrorKind::NotFound),
+                     "the game has no folder " + Quoted(Relative(folder)) + " and the installer makes no folders");
         SimFile& file = File(planned.path);
+        planned.file = file.planIndex;
         Write(planned.path, file, PlannedFileKind::LooseFile, entry.size);
         file.content = Content::PackEntry;
         file.packIndex = index;
         file.entries.clear();
     }
 
-    void ArchiveRecord(PlannedRecord& planned, uint8_t operation)
+    void ArchiveRecord(PlannedRecord& planned)
     {
-        if (operation > 1) {
-            planned.action = PlanAction::Skip;
+        if (planned.kind == RecordKind::None)
             return;
-        }
-        planned.action = operation == 0 ? PlanAction::Add : PlanAction::Replace;
         RefuseUnsafe(planned, planned.target);
         planned.path = game_ + planned.target;
         if (open_ && openTarget_ != planned.target)
             planned.writeBackBefore = WriteBack();
         if (!open_) {
-            Open(planned.path);
-            openTarget_ = planned.target;
-            openPath_ = planned.path;
+            Open(planned);
             planned.opensArchive = true;
         }
-        const int32_t packIndex = pack_.FindEntry(planned.name);
-        if (operation == 0) {
-            if (packIndex < 0)
-                FailBox(planned.path + "\nOperation: add" + planned.name, pack_.Path());
-            planned.packIndex = packIndex;
-            planned.size = pack_.GetEntry(packIndex).size;
+        planned.file = openFile_;
+        if (broken_)
+            throw Stop{{}, true};  // its archive could not be opened: said at the opening record
+        const int32_t packIndex = PackEntryOf(planned);
+        const BigEntry& source = pack_.GetEntry(packIndex);
+        planned.packIndex = packIndex;
+        planned.size = source.size;
+        if (planned.kind == RecordKind::Add) {
+            if (mode_ == PlanMode::EveryStop && FindOpenEntry(planned.name) != entries_.end())
+                plan_.notes.push_back({record_, "add of " + Quoted(planned.name) + ", which " +
+                                                    Quoted(planned.target) +
+                                                    " already holds: the archive gets a second entry of that "
+                                                    "name, and a lookup finds the first (use replace to change it)"});
             entries_.push_back({planned.name, planned.size});
             return;
         }
-        if (packIndex < 0)
-            FailBox(planned.path + "\nOperation: replace\n\t\t\t\t\t\t\tfile not exists in files.data\n" +
-                    planned.name);
-        const BigEntry& source = pack_.GetEntry(packIndex);
-        auto found = std::find_if(entries_.begin(), entries_.end(), [&](const SimEntry& e) {
-            return os::NamesEqualNoCase(e.name, source.name);
-        });
+        const auto found = FindOpenEntry(source.name);
         if (found == entries_.end())
-            FailBox(planned.path + "\n" + planned.name, planned.path);
-        planned.packIndex = packIndex;
+            Fail(boxes::EntryNotInArchive(planned.path, planned.name),
+                 "replace of " + Quoted(planned.name) + ", which " + Quoted(planned.target) +
+                     " does not hold and no add before this one puts there");
         planned.entryName = source.name;
-        planned.size = source.size;
         planned.replacedSize = found->size;
         found->name = source.name;
         found->size = source.size;
     }
 
+    std::vector<SimEntry>::iterator FindOpenEntry(const std::string& name)
+    {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&](const SimEntry& e) { return os::NamesEqualNoCase(e.name, name); });
+    }
+
     // The directory the run would find at `path`: what an earlier record
     // left there, or the file on disk.
-    std::vector<SimEntry> DirectoryAt(const std::string& path)
+    std::vector<SimEntry> DirectoryAt(const std::string& path, SimFile& file)
     {
-        SimFile& file = File(path);
         switch (file.content) {
         case Content::Directory: return file.entries;
         case Content::PackEntry: return DirectoryOfBytes(pack_.GetEntry(file.packIndex).data, path);
@@ -283,29 +361,60 @@ private:
         return DirectoryOfFile(path);
     }
 
-    void Open(const std::string& path)
+    void Open(const PlannedRecord& planned)
     {
-        try {
-            entries_ = DirectoryAt(path);
-        } catch (const FileError&) {
-            FailBox("error opening big!!!");
-        }
+        SimFile& file = File(planned.path);
         open_ = true;
+        broken_ = false;
+        openFile_ = file.planIndex;
+        openTarget_ = planned.target;
+        openPath_ = planned.path;
+        const std::string key = FileKey(planned.path);
+        if (unopenable_.count(key)) {
+            broken_ = true;
+            return;
+        }
+        try {
+            entries_ = DirectoryAt(planned.path, file);
+        } catch (const FileError& e) {
+            broken_ = true;
+            unopenable_.insert(key);
+            std::string why;
+            if (file.content != Content::Original)
+                why = Quoted(planned.target) + ", as an earlier record of this pack writes it, is no archive the "
+                      "installer can open (" + e.Cause() + ")";
+            else if (os::FolderExists(planned.path))
+                why = "the game's " + Quoted(planned.target) + " cannot be read (it is a folder)";
+            else if (!plan_.files[file.planIndex].existed)
+                why = "the game has no " + Quoted(planned.target) + " and no record before this one makes it";
+            else
+                why = "the game's " + Quoted(planned.target) + " cannot be read (" + e.Cause() + ")";
+            Fail(boxes::ArchiveUnopenable(), why);
+        }
     }
 
+    // Closes the open archive: written back with its header file, unless it
+    // could not be opened (nothing to write, EveryStop only).
     bool WriteBack()
     {
+        const bool broken = broken_;
+        open_ = false;
+        broken_ = false;
+        openTarget_.clear();
+        if (broken) {
+            entries_.clear();
+            return false;
+        }
         SimFile& archive = File(openPath_);
         Write(openPath_, archive, PlannedFileKind::Archive, ArchiveSize(entries_));
         archive.content = Content::Directory;
-        archive.entries = entries_;
+        archive.entries = std::move(entries_);
+        entries_.clear();
         const std::string header = HeaderFilePath(openPath_);
         SimFile& headerFile = File(header);
-        Write(header, headerFile, PlannedFileKind::HeaderFile, 16 + 8 * uint64_t(entries_.size()));
+        plan_.files[archive.planIndex].headerFile = headerFile.planIndex;
+        Write(header, headerFile, PlannedFileKind::HeaderFile, HeaderFileSize(archive.entries.size()));
         headerFile.content = Content::Blob;
-        open_ = false;
-        openTarget_.clear();
-        entries_.clear();
         return true;
     }
 
@@ -314,8 +423,10 @@ private:
     // directory), so a damaged archive is named before anything changes.
     void Index()
     {
-        const std::string dataFolder = game_ + "data\\";
-        const std::string indexPath = dataFolder + "fifa.fat";
+        const std::string dataFolder = DataFolderOf(game_);
+        const std::string indexPath = IndexPathOf(game_);
+        const std::string why = "the index " + std::string(kDataFolderName) + kIndexFileName +
+                                " cannot be rebuilt from the game's archives";
         uint64_t total = 0;
         try {
             std::vector<std::pair<std::string, SimFile*>> present;
@@ -341,10 +452,11 @@ private:
                     total += ReadBigDirectory(path).entries.size();
             }
         } catch (const FileError& e) {
-            FailFile(e);
+            FailIndex(FailureOf(e), why);
         }
         if (!os::FolderExists(dataFolder))
-            FailFile(os::WriteErrorFor(indexPath, FileErrorKind::NotFound));
+            FailIndex(FailureOf(os::WriteErrorFor(indexPath, FileErrorKind::NotFound)),
+                      "the game has no folder " + std::string(kDataFolderName));
         SimFile& index = File(indexPath);
         Write(indexPath, index, PlannedFileKind::Index, kIndexEmptySize + kIndexRecordSize * total);
         index.content = Content::Blob;
@@ -354,48 +466,54 @@ private:
             PlannedFile moved = plan_.files[at];
             plan_.files.erase(plan_.files.begin() + static_cast<std::ptrdiff_t>(at));
             plan_.files.push_back(moved);
+            const auto renumber = [&](size_t& i) {
+                if (i != kNoFile && i > at)
+                    --i;
+                else if (i == at)
+                    i = plan_.files.size() - 1;
+            };
             for (auto& [key, sim] : files_)
-                if (sim.planIndex > at)
-                    --sim.planIndex;
+                if (&sim != &index)
+                    renumber(sim.planIndex);
+            for (PlannedFile& f : plan_.files)
+                renumber(f.headerFile);
+            for (PlannedRecord& r : plan_.records)
+                renumber(r.file);
             index.planIndex = plan_.files.size() - 1;
         }
     }
 
+    // The index stops the install whatever the mode: it is the last step.
+    [[noreturn]] void FailIndex(InstallFailure failure, std::string why)
+    {
+        throw Stop{{0, std::move(failure), std::move(why)}};
+    }
+
     const std::string& game_;
     const BigArchive& pack_;
+    const PlanMode mode_;
     InstallPlan& plan_;
     std::map<std::string, SimFile> files_;
+    std::set<std::string> unopenable_;  // archives that could not be opened (EveryStop)
     size_t record_ = 0;
     uint64_t free_ = 0;
     uint64_t staged_ = 0;
     bool open_ = false;
+    bool broken_ = false;  // the open archive could not be opened (EveryStop)
+    size_t openFile_ = kNoFile;
     std::string openTarget_, openPath_;
     std::vector<SimEntry> entries_;
 };
 
-InstallPlan FailedBeforeProgress(const std::string& gameFolder, const std::string& text)
+InstallPlan StoppedBeforeProgress(const std::string& gameFolder, Box box, std::string why)
 {
     InstallPlan plan;
     plan.gameFolder = gameFolder;
-    PlanFailure failure;
-    failure.text = text;
-    failure.beforeProgress = true;
-    plan.failure = failure;
+    plan.stops.push_back({0, std::move(box), std::move(why), true});
     return plan;
 }
 
 }  // namespace
-
-const char* PlanActionName(PlanAction action)
-{
-    switch (action) {
-    case PlanAction::Copy: return "copy";
-    case PlanAction::Add: return "add";
-    case PlanAction::Replace: return "replace";
-    case PlanAction::Skip: return "skip";
-    }
-    return "?";
-}
 
 const char* PlannedFileKindName(PlannedFileKind kind)
 {
@@ -408,66 +526,38 @@ const char* PlannedFileKindName(PlannedFileKind kind)
     return "?";
 }
 
-std::string FileKey(const std::string& path)
-{
-    std::string key;
-    try {
-        key = os::HostPath(path);
-    } catch (const FileError&) {
-        key = path;
-    }
-#ifndef _WIN32
-    // An existing file is the one the host path resolved to; a file still to
-    // be created is named as Windows would match it.
-    struct Probe {
-        static bool Exists(const std::string& p)
-        {
-            try {
-                return os::FileExists(p);
-            } catch (const FileError&) {
-                return false;
-            }
-        }
-    };
-    if (Probe::Exists(path))
-        return key;
-#endif
-    for (char& c : key) {
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
-
-InstallPlan PlanRecords(const std::string& gameFolder, const BigArchive& pack, const InstallRecordList& records)
+InstallPlan PlanRecords(const std::string& gameFolder, const BigArchive& pack, const InstallRecordList& records,
+                        PlanMode mode)
 {
     InstallPlan plan;
-    Planner planner(gameFolder, pack, plan);
-    try {
-        planner.Walk(records);
-    } catch (const Stop& stop) {
-        plan.failure = stop.failure;
-    }
+    Planner planner(gameFolder, pack, mode, plan);
+    planner.Walk(records);
     return plan;
 }
 
-InstallPlan PlanInstall(const InstallRequest& request)
+InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMode mode)
 {
+    pack = PackInHand{};
     if (request.gameFolder.empty())
-        return FailedBeforeProgress(request.gameFolder, "error! fifa not found!!");
-    std::optional<BigArchive> pack;
+        return StoppedBeforeProgress(request.gameFolder, boxes::GameNotFound(), "the game folder is not known");
     try {
-        pack.emplace(BigArchive::Open(request.packPath));
-    } catch (...) {
-        return FailedBeforeProgress(request.gameFolder, "error #0");
+        pack.archive.emplace(BigArchive::Open(request.packPath));
+    } catch (const FileError& e) {
+        return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
+    } catch (const std::exception& e) {
+        return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), request.packPath + ": " + e.what());
     }
-    const int32_t scriptIndex = pack->FindEntry(kPackScriptName);
+    const int32_t scriptIndex = pack.archive->FindEntry(kInstallScriptName);
     if (scriptIndex < 0)
-        return FailedBeforeProgress(request.gameFolder, "error #1");
-    InstallRecordList records;
-    const BigEntry& script = pack->GetEntry(scriptIndex);
-    LoadInstallScript(script.data.data(), script.data.size(), records);
-    return PlanRecords(request.gameFolder, *pack, records);
+        return StoppedBeforeProgress(request.gameFolder, boxes::NoScript(),
+                                     request.packPath + " has no entry " + kInstallScriptName);
+    const BigEntry& script = pack.archive->GetEntry(scriptIndex);
+    LoadInstallScript(script.data.data(), script.data.size(), pack.records);
+    return PlanRecords(request.gameFolder, *pack.archive, pack.records, mode);
+}
+
+InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode)
+{
+    PackInHand pack;
+    return PlanInstall(request, pack, mode);
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The install run's check before change: the whole script walked against the
-// pack and the game folder as the run would see them, each record after the
-// ones before it (an add makes a later replace valid, a loose file can be the
-// archive a later record opens). Only archive directories are read, never
-// entry bytes, and nothing is written. The run applies a plan only when it
-// holds no failure; `bigpatch plan` and the pack author's checks show it.
+// The install model: the whole script walked against the pack and the game
+// folder as the run will meet them, each record after the ones before it (an
+// add makes a later replace valid, a loose file can be the archive a later
+// record opens). Only archive directories are read, never entry bytes, and
+// nothing is written.
+//
+// The plan is what the run executes: per record what it does, which of the
+// plan's files it touches, and when an archive is opened and written back.
+// The run does exactly that and decides nothing of its own (InstallRun.h);
+// `bigpatch plan`, the pack author's checks and restore read the same plan,
+// so none of them can disagree with the install.
 
 #include <cstdint>
 #include <optional>
@@ -12,21 +17,19 @@
 #include <vector>
 
 #include "archive/BigArchive.h"
-#include "install/InstallRun.h"
+#include "install/InstallFailure.h"
 #include "install/InstallScript.h"
-#include "install/InstallUi.h"
 
-enum class PlanAction {
-    Copy,     // a pack entry written as a loose file
-    Add,      // appended to an archive
-    Replace,  // an archive entry's bytes replaced
-    Skip,     // an archive record with an operation that changes nothing
+struct InstallRequest {
+    std::string gameFolder;  // empty (game not found) or ends in a backslash
+    std::string packPath = kPackFileName;
 };
-const char* PlanActionName(PlanAction action);  // "copy", "add", "replace", "skip"
+
+inline constexpr size_t kNoFile = static_cast<size_t>(-1);
 
 struct PlannedRecord {
     size_t number = 0;  // from 1, in script order
-    PlanAction action = PlanAction::Skip;
+    RecordKind kind = RecordKind::None;
     std::string name;        // the record's name
     std::string target;      // the record's target
     std::string path;        // the file it touches: game folder + target (+ entry name)
@@ -34,11 +37,15 @@ struct PlannedRecord {
     int32_t packIndex = -1;  // the pack entry (copy, add, replace)
     uint64_t size = 0;       // the bytes it brings: the pack entry's size
     uint64_t replacedSize = 0;  // replace: the size of the entry it replaces
+    size_t file = kNoFile;   // the plan file it writes (copy) or changes (add, replace)
     // The open archive (of the record before) is written back before this
     // record's work: an entry only goes into the archive its record names.
     bool writeBackBefore = false;
-    bool opensArchive = false;   // opens game folder + target (or what the run staged for it)
+    // Opens `file` as an archive: from the game, or as an earlier record of
+    // this install left it.
+    bool opensArchive = false;
     bool writeBackAfter = false;  // the archive open after this record is written back
+    bool stops = false;           // the install stops at this record (see PlanStop)
 };
 
 enum class PlannedFileKind { LooseFile, Archive, HeaderFile, Index };
@@ -51,42 +58,60 @@ struct PlannedFile {
     bool existed = false;  // there before the install (changed) or not (created)
     uint64_t oldSize = 0;
     uint64_t newSize = 0;
+    size_t headerFile = kNoFile;  // an archive's ".bh", once it is written back
 };
 
-// The first thing that would stop the run: the box it would show, or the
-// file error it would report.
-struct PlanFailure {
-    enum class Kind { Box, FileError } kind = Kind::Box;
-    size_t record = 0;  // the record it belongs to, from 1; 0 for none
-    std::string text;   // the box text, or the file's path
-    std::optional<std::string> caption;  // the box caption, or the cause
-    BoxIcon icon = BoxIcon::None;
-    // Before the progress display (game folder, pack, script): failures 1-3.
+// Something that stops the install: the failure the run would show there.
+struct PlanStop {
+    size_t record = 0;  // the record it belongs to, from 1; 0 for none (the index, the pack)
+    InstallFailure failure;
+    // What the plan found, in a pack author's words: the failure's texts are
+    // the installer's own and often say little ("error opening big!!!").
+    std::string why;
+    // Before the progress display (game folder, pack, script).
     bool beforeProgress = false;
+};
+
+// Something that installs but is probably not what the author meant.
+struct PlanNote {
+    size_t record = 0;
+    std::string text;
+};
+
+enum class PlanMode {
+    FirstStop,  // as the run goes: the walk ends at the first stop
+    // For pack authors: every record that would stop the install, each
+    // walked past as if it were not there, and the notes.
+    EveryStop,
 };
 
 struct InstallPlan {
     std::string gameFolder;
-    std::vector<PlannedRecord> records;  // up to and including a failing one
+    std::vector<PlannedRecord> records;  // FirstStop: up to and including a stopping one
     // Every file the run writes, in the order it first writes them, the
     // index last; each file once, however often it is written.
     std::vector<PlannedFile> files;
-    uint64_t bytesToWrite = 0;   // the most the run holds written beside the game at once
-    uint64_t freeSpace = 0;      // on the game folder's volume
-    size_t recordCount = 0;      // N, the records in the script
-    std::optional<PlanFailure> failure;
+    uint64_t bytesToWrite = 0;  // the most the run holds written beside the game at once
+    uint64_t freeSpace = 0;     // on the game folder's volume
+    size_t recordCount = 0;     // N, the records in the script
+    std::vector<PlanStop> stops;  // FirstStop: at most one
+    std::vector<PlanNote> notes;  // EveryStop only
 
-    bool Holds() const { return !failure; }
+    bool Holds() const { return stops.empty(); }
+    const PlanStop* Failure() const { return stops.empty() ? nullptr : &stops.front(); }
 };
 
-// The whole check for a request: game folder, pack, script and records, as
-// RunInstall would go. Never throws for what the run reports itself.
-InstallPlan PlanInstall(const InstallRequest& request);
+// The pack as the plan opened it, for the run to execute the plan with.
+struct PackInHand {
+    std::optional<BigArchive> archive;
+    InstallRecordList records;  // the script's records
+};
 
-// The check of loaded records against an opened pack.
-InstallPlan PlanRecords(const std::string& gameFolder, const BigArchive& pack,
-                        const InstallRecordList& records);
+// The whole plan for a request, in the run's order: game folder, pack,
+// script, then the records. Never throws for what the run reports itself.
+InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMode mode = PlanMode::FirstStop);
+InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode::FirstStop);
 
-// Identifies a file under the game folder as the file system does: two
-// spellings of one file give the same key (letter case, separators).
-std::string FileKey(const std::string& path);
+// The plan of loaded records against an opened pack.
+InstallPlan PlanRecords(const std::string& gameFolder, const BigArchive& pack, const InstallRecordList& records,
+                        PlanMode mode = PlanMode::FirstStop);

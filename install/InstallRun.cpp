@@ -5,44 +5,34 @@
 //
 // Mend: the old run rewrote archives one by one, so a failure at a later
 // record left earlier archives changed and the index stale: a broken game.
-// This run checks the whole script first, writes every new file beside the
-// game, keeps a journal, and only then swaps files in; a failure after the
-// first swap puts every file back before its box is shown.
+// This run plans the whole script first (InstallPlan.h), writes every new
+// file beside the game, keeps a journal, and only then swaps files in; a
+// failure after the first swap puts every file back before its box is shown.
+//
+// The run executes the plan and decides nothing the plan has decided: which
+// file each record writes, when an archive is opened and written back.
 #include "install/InstallRun.h"
 
 #include <ctime>
-#include <map>
 #include <optional>
 
 #include "archive/BigArchive.h"
 #include "archive/StreamedBigArchive.h"
 #include "gameindex/FileIndex.h"
+#include "install/InstallBoxes.h"
 #include "install/InstallJournal.h"
-#include "install/InstallPlan.h"
 #include "os/File.h"
 
 namespace {
 
-const char kPackScriptName[] = "install.exec";
-
 SafeguardOff g_safeguardOff = SafeguardOff::None;
 
-// Thrown inside the run to end it with a box; the run's one catch shows it.
-struct RunFailure {
-    enum class Kind { Box, FileError } kind;
-    std::string text;     // box text, or the file's path
-    std::optional<std::string> caption;  // box caption, or the cause
+// Thrown inside the run to end it; the run's one catch shows it.
+struct RunStop {
+    InstallFailure failure;
 };
 
-RunFailure Box(std::string text, std::optional<std::string> caption = std::nullopt)
-{
-    return {RunFailure::Kind::Box, std::move(text), std::move(caption)};
-}
-
-RunFailure FileFailure(std::string path, std::string cause)
-{
-    return {RunFailure::Kind::FileError, std::move(path), std::move(cause)};
-}
+RunStop FileStop(std::string path, std::string cause) { return {FileFailure{std::move(path), std::move(cause)}}; }
 
 // The writers keep "path: cause"; the box names the file on its own.
 std::string CauseOf(const std::string& described, const std::string& path)
@@ -58,8 +48,6 @@ public:
         : game_(request.gameFolder), plan_(plan), ui_(ui), current_(plan.files.size()),
           progress_(plan.files.size(), Progress::Untouched)
     {
-        for (size_t i = 0; i < plan.files.size(); ++i)
-            index_[FileKey(plan.files[i].path)] = i;
         journal_.pack = request.packPath;
         journal_.records = plan.recordCount;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
@@ -103,23 +91,23 @@ public:
     // The records' work, each after its progress step: every new file is
     // written into new\, and an archive's later group reads what the
     // earlier group left there.
-    void Stage(const BigArchive& pack, const InstallRecordList& records)
+    void Stage(const BigArchive& pack)
     {
-        for (size_t k = 0; k < records.size(); ++k) {
+        for (const PlannedRecord& planned : plan_.records) {
             ui_.StepProgress();
-            const PlannedRecord& planned = plan_.records[k];
             if (planned.writeBackBefore)
                 WriteBack();
-            switch (planned.action) {
-            case PlanAction::Copy: StageLooseFile(pack, planned); break;
-            case PlanAction::Add:
-            case PlanAction::Replace: ApplyToArchive(pack, planned); break;
-            case PlanAction::Skip: break;
+            if (planned.opensArchive)
+                OpenArchive(planned);
+            switch (planned.kind) {
+            case RecordKind::Copy: StageLooseFile(pack, planned); break;
+            case RecordKind::Add:
+            case RecordKind::Replace: ApplyToArchive(pack, planned); break;
+            case RecordKind::None: break;
             }
             if (planned.writeBackAfter)
                 WriteBack();
         }
-        WriteBack();
     }
 
     // Every file into its place, the index last (built from the archives
@@ -135,20 +123,20 @@ public:
         for (size_t i = 0; i < indexFile; ++i)
             SwapIn(i);
 
-        const std::string indexPath = game_ + "data\\fifa.fat";
+        const std::string& indexPath = plan_.files[indexFile].path;
         std::vector<uint8_t> index;
         try {
-            index = BuildFileIndex(game_ + "data\\");
+            index = BuildFileIndex(DataFolderOf(game_));
         } catch (const FileError& e) {
-            throw FileFailure(e.Path(), e.Cause());
+            throw RunStop{FailureOf(e)};
         } catch (const std::bad_alloc&) {
-            throw FileFailure(indexPath, "not enough memory");
+            throw FileStop(indexPath, "not enough memory");
         }
         current_[indexFile] = StagedName(indexFile, ".big");
         try {
             os::WriteWholeFile(index.data(), index.size(), folder_ + current_[indexFile]);
         } catch (const FileError& e) {
-            throw FileFailure(indexPath, e.Cause());
+            throw FileStop(indexPath, e.Cause());
         }
         SwapIn(indexFile);
     }
@@ -201,8 +189,6 @@ private:
         return "new\\f" + std::to_string(file) + extension;
     }
 
-    size_t FileOf(const std::string& path) const { return index_.at(FileKey(path)); }
-
     bool RecordedAsDone() const
     {
         try {
@@ -222,31 +208,34 @@ private:
 
     void StageLooseFile(const BigArchive& pack, const PlannedRecord& planned)
     {
-        const size_t file = FileOf(planned.path);
         const BigEntry& entry = pack.GetEntry(planned.packIndex);
-        const std::string staged = StagedName(file, ".big");
+        const std::string staged = StagedName(planned.file, ".big");
         try {
             os::WriteWholeFile(entry.data.data(), entry.data.size(), folder_ + staged);
         } catch (const FileError& e) {
-            throw FileFailure(planned.path, e.Cause());
+            throw FileStop(planned.path, e.Cause());
         }
-        current_[file] = staged;
+        current_[planned.file] = staged;
+    }
+
+    // The archive as the game holds it, or as an earlier record of this
+    // install left it in new\.
+    void OpenArchive(const PlannedRecord& planned)
+    {
+        openFile_ = planned.file;
+        const std::string& path = plan_.files[openFile_].path;
+        const std::string source = current_[openFile_].empty() ? path : folder_ + current_[openFile_];
+        try {
+            open_.emplace(StreamedBigArchive::Open(source));
+        } catch (...) {
+            throw RunStop{boxes::ArchiveUnopenable()};
+        }
     }
 
     void ApplyToArchive(const BigArchive& pack, const PlannedRecord& planned)
     {
-        if (!open_) {
-            openFile_ = FileOf(planned.path);
-            openPath_ = planned.path;
-            const std::string source = current_[openFile_].empty() ? planned.path : folder_ + current_[openFile_];
-            try {
-                open_.emplace(StreamedBigArchive::Open(source));
-            } catch (...) {
-                throw Box("error opening big!!!");
-            }
-        }
         const BigEntry& source = pack.GetEntry(planned.packIndex);
-        if (planned.action == PlanAction::Add) {
+        if (planned.kind == RecordKind::Add) {
             BigEntry entry;
             entry.name = planned.name;
             entry.offset = 0;
@@ -258,15 +247,15 @@ private:
         // The check found the entry; the archive changed since if it is gone.
         const int32_t index = open_->FindEntry(source.name);
         if (index < 0)
-            throw Box(planned.path + "\n" + planned.name, planned.path);
+            throw RunStop{boxes::EntryNotInArchive(planned.path, planned.name)};
         open_->ReplaceEntry(index, source.name, source.data);
     }
 
     // The open archive and its header file, written into new\.
     void WriteBack()
     {
-        if (!open_)
-            return;
+        const PlannedFile& archive = plan_.files[openFile_];
+        const PlannedFile& header = plan_.files[archive.headerFile];
         const std::string staged = StagedName(openFile_, ".big");
         // Only the directory and the pack's entries are in memory: the
         // entries left as they were stream from the file the archive was
@@ -279,11 +268,11 @@ private:
         // Mend: a failed write ends the run in the file-error box; it is
         // never followed by "Setup complete".
         if (!out.Write())
-            throw FileFailure(openPath_, CauseOf(out.LastError(), out.Path()));
+            throw FileStop(archive.path, CauseOf(out.LastError(), out.Path()));
         current_[openFile_] = staged;
         if (!out.WriteHeaderFile())
-            throw FileFailure(HeaderFilePath(openPath_), CauseOf(out.LastError(), HeaderFilePath(out.Path())));
-        current_[FileOf(HeaderFilePath(openPath_))] = StagedName(openFile_, ".bh");
+            throw FileStop(header.path, CauseOf(out.LastError(), HeaderFilePath(out.Path())));
+        current_[archive.headerFile] = StagedName(openFile_, ".bh");
     }
 
     // The old file gets a second name in old\ (a hard link; where the disk
@@ -310,7 +299,7 @@ private:
             progress_[i] = Progress::InPlace;
             os::FlushFolderHolding(target);
         } catch (const FileError& e) {
-            throw FileFailure(target, e.Cause());
+            throw FileStop(target, e.Cause());
         }
     }
 
@@ -336,24 +325,14 @@ private:
     const std::string& game_;
     const InstallPlan& plan_;
     InstallUi& ui_;
-    std::map<std::string, size_t> index_;  // FileKey -> plan file
     std::vector<std::string> current_;     // per plan file: its staged name, once written
     std::vector<Progress> progress_;       // per plan file: how far its swap went
     Journal journal_;
     std::string folder_;
     bool begun_ = false;
     std::optional<StreamedBigArchive> open_;
-    size_t openFile_ = 0;
-    std::string openPath_;
+    size_t openFile_ = kNoFile;
 };
-
-void Show(InstallUi& ui, RunFailure::Kind kind, const std::string& text, const std::optional<std::string>& caption)
-{
-    if (kind == RunFailure::Kind::Box)
-        ui.ShowBox(text, caption, BoxIcon::None);
-    else
-        ui.ReportFileError(text, caption.value_or(std::string()));
-}
 
 }  // namespace
 
@@ -365,44 +344,35 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
     // applies the first run's records again.
     records.clear();
 
-    if (request.gameFolder.empty()) {
-        ui.ShowBox("error! fifa not found!!", std::nullopt, BoxIcon::None);
-        return InstallOutcome::Failed;
+    // An install that a crash or a power cut interrupted is undone first,
+    // so that the plan sees the game as it was before it.
+    if (!request.gameFolder.empty()) {
+        try {
+            RecoverUnfinishedInstalls(request.gameFolder);
+        } catch (const FileError& e) {
+            ui.Show(FailureOf(e));
+            return InstallOutcome::Failed;
+        }
     }
-    // An install that a crash or a power cut interrupted is undone first.
-    try {
-        RecoverUnfinishedInstalls(request.gameFolder);
-    } catch (const FileError& e) {
-        ui.ReportFileError(e.Path(), e.Cause());
+
+    PackInHand pack;
+    const InstallPlan plan = PlanInstall(request, pack);
+    records = std::move(pack.records);
+    const PlanStop* stop = plan.Failure();
+    if (stop && stop->beforeProgress) {
+        ui.Show(stop->failure);
         return InstallOutcome::Failed;
     }
 
-    std::optional<BigArchive> pack;
-    try {
-        pack.emplace(BigArchive::Open(request.packPath));
-    } catch (...) {
-        ui.ShowBox("error #0", std::nullopt, BoxIcon::None);
-        return InstallOutcome::Failed;
-    }
-    const int32_t scriptIndex = pack->FindEntry(kPackScriptName);
-    if (scriptIndex < 0) {
-        ui.ShowBox("error #1", std::nullopt, BoxIcon::None);
-        return InstallOutcome::Failed;
-    }
-
-    ui.CreateProgress("Wait, installing...");
-    const BigEntry& script = pack->GetEntry(scriptIndex);
-    LoadInstallScript(script.data.data(), script.data.size(), records);
+    ui.CreateProgress(boxes::kProgressText);
     const int maximum = static_cast<int>(records.size()) + 4;
     ui.SetProgressRange(maximum);
 
-    // The check: the first record that would fail shows its box now, before
-    // anything is changed.
-    const InstallPlan plan = PlanRecords(request.gameFolder, *pack, records);
-    if (plan.failure) {
+    // The first record that would fail shows its box now, before anything
+    // is changed.
+    if (stop) {
         ui.DestroyProgress();
-        Show(ui, plan.failure->kind == PlanFailure::Kind::Box ? RunFailure::Kind::Box : RunFailure::Kind::FileError,
-             plan.failure->text, plan.failure->caption);
+        ui.Show(stop->failure);
         return InstallOutcome::Failed;
     }
 
@@ -410,24 +380,24 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
     try {
         try {
             transaction.Begin();
-            transaction.Stage(*pack, records);
-            pack.reset();
+            transaction.Stage(*pack.archive);
+            pack.archive.reset();
             transaction.Swap();
             transaction.Finish();
         } catch (const FileError& e) {
-            throw FileFailure(e.Path(), e.Cause());
+            throw RunStop{FailureOf(e)};
         } catch (const std::bad_alloc&) {
-            throw FileFailure(request.gameFolder, "not enough memory");
+            throw FileStop(request.gameFolder, "not enough memory");
         }
-    } catch (const RunFailure& failure) {
+    } catch (const RunStop& failure) {
         transaction.RollBack();
         ui.DestroyProgress();
-        Show(ui, failure.kind, failure.text, failure.caption);
+        ui.Show(failure.failure);
         return InstallOutcome::Failed;
     }
 
     ui.SetProgressPos(maximum);
     ui.DestroyProgress();
-    ui.ShowBox("Setup complete", std::string("ok"), BoxIcon::Information);
+    ui.Show(boxes::Complete());
     return InstallOutcome::Complete;
 }

@@ -4,21 +4,17 @@
 
 #include <string>
 
+#include "install/InstallPlan.h"
 #include "install/InstallScript.h"
 #include "install/InstallUi.h"
 
 enum class InstallOutcome { Complete, Failed };
 
-struct InstallRequest {
-    std::string gameFolder;             // empty (game not found) or ends in a backslash
-    std::string packPath = "files.data";
-};
-
 // Runs one install. `records` is the caller's record list (the window's
 // m_records): emptied at the start of each run, then filled from the script.
 //
-// An install changes the game completely or not at all: it first checks the
-// whole script (InstallPlan.h), then writes every new file beside the game
+// An install changes the game completely or not at all: it first plans the
+// whole script (InstallPlan.h) and then executes that plan: then writes every new file beside the game
 // under "bigpatch-backup\" and a journal of what it will change
 // (InstallJournal.h), then puts the files in place, the index last. Any
 // failure after that puts every changed file back before its box is shown;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-enum class BoxIcon { None, Information, Stop };
+#include "install/InstallFailure.h"
 
 class InstallUi {
 public:
@@ -29,12 +29,13 @@ public:
     // A file error nobody tested for: the standard file-error box (stop icon,
     // the application's name as caption) naming the file and the cause.
     virtual void ReportFileError(const std::string& path, const std::string& cause) = 0;
-};
 
-// The text of the file-error box: the file and the cause, in the words the
-// window and the command line share.
-inline std::string FileErrorBoxText(const std::string& path, const std::string& cause)
-{
-    return "A file error occurred with " + (path.empty() ? std::string("an unnamed file") : path) +
-           ":\n" + cause;
-}
+    // Either kind of failure, shown as its kind is shown.
+    void Show(const InstallFailure& failure)
+    {
+        if (const auto* file = std::get_if<FileFailure>(&failure))
+            ReportFileError(file->path, file->cause);
+        else
+            ShowBox(std::get<Box>(failure).text, std::get<Box>(failure).caption, std::get<Box>(failure).icon);
+    }
+};

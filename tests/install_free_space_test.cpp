@@ -38,9 +38,10 @@ TEST_F(FreeSpaceTest, TooLittleRoomIsTheFirstWritesDiskFullAndChangesNothing)
     os::SetFreeSpaceOverride(1000);
 
     const InstallPlan plan = PlanInstall(request);
-    ASSERT_TRUE(plan.failure);
-    EXPECT_EQ(plan.failure->kind, PlanFailure::Kind::FileError);
-    EXPECT_EQ(plan.failure->text, game.Str() + "big.bin");
+    ASSERT_TRUE(plan.Failure());
+    const auto* failure = std::get_if<FileFailure>(&plan.Failure()->failure);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path, game.Str() + "big.bin");
 
     InstallRecordList records;
     RecordingUi ui;

@@ -435,12 +435,24 @@ TEST_F(InstallSafetyTest, ThePlanFollowsEarlierRecords)
     }
     InstallRequest request{game, packPath};
     const InstallPlan plan = PlanInstall(request);
-    ASSERT_TRUE(plan.Holds()) << plan.failure->text;
+    ASSERT_TRUE(plan.Holds()) << FailureText(plan.Failure()->failure);
     std::vector<std::string> actions;
     for (const PlannedRecord& r : plan.records)
-        actions.push_back(std::string(PlanActionName(r.action)) + " " + r.target);
+        actions.push_back(std::string(RecordKindName(r.kind)) + " " + r.target);
     EXPECT_EQ(actions, (std::vector<std::string>{"copy data\\", "add data\\zdata_04.big",
-                                                 "replace data\\zdata_04.big", "skip data\\zdata_04.big"}));
+                                                 "replace data\\zdata_04.big", "none data\\zdata_04.big"}));
+    // Each record names the plan file it works on: the loose file the first
+    // writes is the archive the next two change; it is opened once and
+    // written back once, after the record that changes nothing.
+    ASSERT_EQ(plan.records.size(), 4u);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(plan.records[k].file, 0u) << k;
+    EXPECT_EQ(plan.records[3].file, kNoFile);
+    EXPECT_TRUE(plan.records[1].opensArchive);
+    EXPECT_FALSE(plan.records[2].opensArchive || plan.records[3].opensArchive);
+    EXPECT_FALSE(plan.records[1].writeBackAfter || plan.records[2].writeBackAfter);
+    EXPECT_TRUE(plan.records[3].writeBackAfter);
+    EXPECT_EQ(plan.files[0].headerFile, 1u);
     std::vector<std::string> files;
     for (const PlannedFile& f : plan.files)
         files.push_back(std::string(f.existed ? "change " : "create ") + PlannedFileKindName(f.kind) + " " +

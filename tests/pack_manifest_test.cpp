@@ -5,15 +5,17 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "InstallFixtures.h"
 #include "archive/BigArchive.h"
 #include "gameindex/RefPack.h"
-#include "install/PackBuilder.h"
-#include "install/PackCheck.h"
-#include "install/PackManifest.h"
+#include "pack/PackBuilder.h"
+#include "install/InstallPlan.h"
+#include "pack/PackCheck.h"
+#include "pack/PackManifest.h"
 #include "os/CodePage.h"
 #include "os/FileError.h"
 
@@ -344,11 +346,28 @@ TEST_F(PackManifestTest, PackHasTheScriptFirstThenEntriesCompressedWhereAsked)
         EXPECT_EQ(again.GetEntry(i).data, pack.GetEntry(i).data) << i;
 }
 
-std::vector<ScriptStep> Steps(const char* manifest)
+// A manifest's pack, as `pack build` makes it; each source is one byte,
+// the upper case of its name.
+struct BuiltPack {
+    PackManifest manifest;
+    std::optional<BigArchive> pack;
+    InstallRecordList records;
+};
+
+BuiltPack Build(const char* text)
 {
-    PackManifest parsed = ParsePackManifest(manifest);
-    EXPECT_FALSE(parsed.HasErrors());
-    return StepsOfManifest(parsed);
+    BuiltPack built;
+    built.manifest = ParsePackManifest(text);
+    std::map<std::string, Bytes> files;
+    for (const ManifestRecord& r : built.manifest.records)
+        files[r.source] = B(std::string(1, static_cast<char>(std::toupper(r.source[0]))));
+    const auto entries = GatherPackEntries(built.manifest, Sources(files));
+    EXPECT_FALSE(built.manifest.HasErrors());
+    std::vector<PackDiagnostic> notes;
+    built.pack.emplace(AssemblePack("files.data", built.manifest, entries, RefPackLevel::Fast, notes));
+    const BigEntry& script = built.pack->GetEntry(0);
+    LoadInstallScript(script.data.data(), script.data.size(), built.records);
+    return built;
 }
 
 TEST_F(PackManifestTest, RecordOrderWarnings)
@@ -371,7 +390,8 @@ TEST_F(PackManifestTest, RecordOrderWarnings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);
-        const auto issues = CheckRecordOrder(Steps(c.manifest));
+        const BuiltPack built = Build(c.manifest);
+        const auto issues = CheckRecordOrder(built.records, PlaceInManifest(built.manifest));
         ASSERT_EQ(issues.size(), c.warnings.size());
         for (size_t i = 0; i < issues.size(); ++i) {
             EXPECT_FALSE(issues[i].error);
@@ -408,7 +428,7 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
 {
     struct Case {
         const char* manifest;
-        std::vector<std::pair<std::string, std::string>> warnings;
+        std::vector<std::pair<std::string, std::string>> warnings;  // where, part of the text
     };
     const Case cases[] = {
         {"replace INI\\A.INI data\\zdata_02.big a\n", {}},
@@ -418,8 +438,14 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
         {"add x data\\zdata_05.big x\nreplace y data\\zdata_05.big y\n",
          {{"line 1", "the game has no \"data\\zdata_05.big\""}}},
         {"add x data\\bad.big x\n", {{"line 1", "cannot be read"}}},
-        // Made by the pack: nothing known about its entries, nothing said.
-        {"copy new.big data\\ n\nreplace y data\\new.big y\n", {}},
+        // Made by the pack: its entries are what the pack brings, and here
+        // that is no archive at all.
+        {"copy new.big data\\ n\nreplace y data\\new.big y\n",
+         {{"line 2", "\"data\\new.big\", as an earlier record of this pack writes it, is no archive"}}},
+        // An archive that cannot be opened is named once, at its first record.
+        {"add x data\\zdata_05.big x\nadd y data\\zdata_05.big y\ncopy a.txt \"\" a\nadd y data\\zdata_05.big y\n",
+         {{"line 1", "the game has no \"data\\zdata_05.big\""}}},
+        {"add x data\\zdata_02.big x\nadd x data\\zdata_02.big x\n", {{"line 2", "already holds"}}},
         {"copy a.txt \"\" a\n", {}},
         {"copy a.txt data\\ a\n", {}},
         {"copy a.txt docs\\ a\n", {{"line 1", "the game has no folder \"docs\\\""}}},
@@ -427,18 +453,25 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);
-        const auto issues = CheckAgainstGame(Steps(c.manifest), game_);
-        ASSERT_EQ(issues.size(), c.warnings.size()) << (issues.empty() ? "" : issues[0].text);
-        for (size_t i = 0; i < issues.size(); ++i) {
-            EXPECT_EQ(issues[i].where, c.warnings[i].first);
-            EXPECT_NE(issues[i].text.find(c.warnings[i].second), std::string::npos) << issues[i].text;
+        const BuiltPack built = Build(c.manifest);
+        for (const bool asError : {true, false}) {
+            const auto issues =
+                CheckInstallIntoGame(*built.pack, built.records, game_, asError, PlaceInManifest(built.manifest));
+            ASSERT_EQ(issues.size(), c.warnings.size()) << (issues.empty() ? "" : issues[0].text);
+            for (size_t i = 0; i < issues.size(); ++i) {
+                EXPECT_EQ(issues[i].where, c.warnings[i].first);
+                EXPECT_NE(issues[i].text.find(c.warnings[i].second), std::string::npos) << issues[i].text;
+                // What stops the install is an error where the author asks for it.
+                const bool stops = issues[i].text.find("the install stops here") != std::string::npos;
+                EXPECT_EQ(issues[i].error, stops && asError) << issues[i].text;
+            }
         }
     }
 }
 
 BigArchive PackOf(const fixtures::NamedBytes& entries);
 
-TEST_F(PackGameTest, ThePlansFirstStopComesOnceNamedByItsLine)
+TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
 {
     PackManifest manifest = ParsePackManifest(
         "replace ini\\a.ini data\\zdata_02.big a\n"
@@ -452,7 +485,7 @@ TEST_F(PackGameTest, ThePlansFirstStopComesOnceNamedByItsLine)
     InstallRecordList records;
     LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
     for (const bool asError : {true, false}) {
-        const auto issues = CheckInstallIntoGame(pack, records, StepsOfManifest(manifest), game_, asError);
+        const auto issues = CheckInstallIntoGame(pack, records, game_, asError, PlaceInManifest(manifest));
         ASSERT_EQ(issues.size(), 3u);
         EXPECT_EQ(issues[0].where, "line 2");
         EXPECT_EQ(issues[0].error, asError);
@@ -460,16 +493,26 @@ TEST_F(PackGameTest, ThePlansFirstStopComesOnceNamedByItsLine)
         EXPECT_NE(issues[0].text.find("ini\\b.ini"), std::string::npos) << issues[0].text;
         EXPECT_EQ(issues[1].where, "line 3");
         EXPECT_NE(issues[1].text.find("already holds"), std::string::npos);
+        EXPECT_FALSE(issues[1].error);
+        // Every stop is found, not only the first the run would meet.
         EXPECT_EQ(issues[2].where, "line 4");
-        EXPECT_FALSE(issues[2].error);
+        EXPECT_EQ(issues[2].error, asError);
+        EXPECT_NE(issues[2].text.find("the game has no \"data\\zdata_05.big\" and no record before this one "
+                                      "makes it: the install stops here with the box \"error opening big!!!\""),
+                  std::string::npos)
+            << issues[2].text;
     }
+    // The run's own plan stops at the first of them, with the same box.
+    const InstallPlan run = PlanRecords(game_, pack, records);
+    ASSERT_EQ(run.stops.size(), 1u);
+    EXPECT_EQ(run.stops[0].record, 2u);
     // A pack that installs has nothing to say.
     PackManifest fine = ParsePackManifest("replace INI\\A.INI data\\zdata_02.big a\n");
     const BigArchive finePack =
         AssemblePack("files.data", fine, GatherPackEntries(fine, Sources({{"a", B("A")}})), RefPackLevel::Fast, notes);
     InstallRecordList fineRecords;
     LoadInstallScript(finePack.GetEntry(0).data.data(), finePack.GetEntry(0).data.size(), fineRecords);
-    EXPECT_TRUE(CheckInstallIntoGame(finePack, fineRecords, StepsOfManifest(fine), game_, true).empty());
+    EXPECT_TRUE(CheckInstallIntoGame(finePack, fineRecords, game_, true, PlaceInManifest(fine)).empty());
 }
 
 BigArchive PackOf(const fixtures::NamedBytes& entries)

@@ -159,11 +159,13 @@ grep -q 'warning: w/manifest.txt, line 3: the records for "data\\zdata_02.big" a
   || fail "no warning for non-consecutive records: $(cat err.txt)"
 grep -q 'line 4: replace of "nowhere.ini", which "data\\zdata_04.big" does not hold' err.txt \
   || fail "no warning for a replace of nothing: $(cat err.txt)"
-grep -q 'line 3: the install stops here with the box ".*data.zdata_02.big / c.ini"' err.txt \
+grep -q 'line 3: replace of "c.ini", which .*: the install stops here with the box ".*data.zdata_02.big / c.ini"' err.txt \
   || fail "build --game does not name the record the install stops at: $(cat err.txt)"
 bp pack check w.data --game d/game >/dev/null 2>err.txt
 [ $? -eq 1 ] || fail "check --game of a pack that stops passed"
-grep -q 'w.data, record 3: the install stops here with the box' err.txt || fail "check --game message: $(cat err.txt)"
+grep -q 'w.data, record 3: .*the install stops here with the box' err.txt || fail "check --game message: $(cat err.txt)"
+grep -q "^bigpatch: w.data, record 4: replace of \"nowhere.ini\".*the install stops here" err.txt \
+  || fail "check --game does not give every record that stops the install as an error: $(cat err.txt)"
 bp pack check w.data >/dev/null 2>err.txt || fail "check of a pack with warnings failed"
 grep -q "record 3: the records for" err.txt || fail "check does not warn about the order: $(cat err.txt)"
 

@@ -6,8 +6,8 @@
 // either, and a gathered manifest without errors names each entry once.
 #include "FuzzSupport.h"
 #include "install/InstallScript.h"
-#include "install/PackBuilder.h"
-#include "install/PackManifest.h"
+#include "pack/PackBuilder.h"
+#include "pack/PackManifest.h"
 #include "install/PathSafety.h"
 #include "os/FileError.h"
 #include "os/NameCompare.h"

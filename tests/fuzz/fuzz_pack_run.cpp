@@ -3,7 +3,8 @@
 // never throw; the run passes the checks there, and a pack that cannot be
 // opened ends it in "error #0" before anything else.
 #include "FuzzGame.h"
-#include "install/PackCheck.h"
+#include "install/InstallPlan.h"
+#include "pack/PackCheck.h"
 
 using namespace fuzz;
 
@@ -26,13 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             opened = true;
             InstallRecordList records;
             const std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
-            const std::vector<ScriptStep> steps = StepsOfRecords(records);
-            FUZZ_CHECK(steps.size() == records.size());
-            CheckRecordOrder(steps);
-            CheckAgainstGame(steps, gameFolder);
-            CheckInstallIntoGame(pack, records, steps, gameFolder, true);
+            CheckRecordOrder(records, PlaceInPack());
+            CheckInstallIntoGame(pack, records, gameFolder, true, PlaceInPack());
             for (const PackIssue& issue : issues)
                 DescribeIssue(issue);
+            // The author's every-stop plan and the run's own agree on where
+            // the install stops first.
+            const InstallPlan first = PlanRecords(gameFolder, pack, records, PlanMode::FirstStop);
+            const InstallPlan every = PlanRecords(gameFolder, pack, records, PlanMode::EveryStop);
+            FUZZ_CHECK(first.Holds() == every.Holds());
+            if (!first.Holds()) {
+                FUZZ_CHECK(first.stops.size() == 1);
+                FUZZ_CHECK(first.stops[0].record == every.stops[0].record);
+                FUZZ_CHECK(FailureText(first.stops[0].failure) == FailureText(every.stops[0].failure));
+            }
         } catch (const FileError& e) {
             // Only a pack that cannot be opened is a FileError; the checks
             // report what they find as issues.

@@ -11,7 +11,7 @@
 
 #include "archive/BigArchive.h"
 #include "gameindex/RefPack.h"
-#include "install/PackManifest.h"
+#include "pack/PackManifest.h"
 
 // The install script: one 402-byte record per manifest record, in order,
 // each text field zero after its terminator.

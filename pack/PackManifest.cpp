@@ -1,4 +1,4 @@
-#include "install/PackManifest.h"
+#include "pack/PackManifest.h"
 
 #include <map>
 #include <optional>

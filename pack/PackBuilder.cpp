@@ -1,4 +1,4 @@
-#include "install/PackBuilder.h"
+#include "pack/PackBuilder.h"
 
 #include <cstring>
 
