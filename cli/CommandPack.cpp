@@ -149,14 +149,11 @@ bool Report(const std::string& prefix, const std::vector<PackIssue>& issues)
     return ok;
 }
 
-std::vector<PackIssue> IssuesOf(const std::vector<PackDiagnostic>& diagnostics)
+// The manifest's own issues in the order of its lines.
+std::vector<PackIssue> InLineOrder(std::vector<PackIssue> issues)
 {
-    std::vector<PackDiagnostic> sorted = diagnostics;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PackDiagnostic& a, const PackDiagnostic& b) { return a.line < b.line; });
-    std::vector<PackIssue> issues;
-    for (const PackDiagnostic& d : sorted)
-        issues.push_back({d.line > 0 ? "line " + std::to_string(d.line) : "", d.error, d.text});
+    std::stable_sort(issues.begin(), issues.end(),
+                     [](const PackIssue& a, const PackIssue& b) { return a.line < b.line; });
     return issues;
 }
 
@@ -173,7 +170,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     });
     const std::string prefix = manifestOption + ", ";
     if (manifest.HasErrors()) {
-        Report(prefix, IssuesOf(manifest.diagnostics));
+        Report(prefix, InLineOrder(manifest.diagnostics));
         Error("no pack written");
         return kExitFailed;
     }
@@ -185,18 +182,18 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
             return kExitFailed;
     }
 
-    std::vector<PackDiagnostic> notes = manifest.diagnostics;
+    std::vector<PackIssue> notes = manifest.diagnostics;
     BigArchive pack = AssemblePack(FromHost(outOption), manifest, entries,
                                    level == "best" ? RefPackLevel::Best : RefPackLevel::Fast, notes);
-    std::vector<PackIssue> issues = IssuesOf(notes);
+    std::vector<PackIssue> issues = InLineOrder(notes);
     // The checks see the pack exactly as it will be written.
     InstallRecordList records;
     LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
-    const RecordPlace where = PlaceInManifest(manifest);
-    for (PackIssue& issue : CheckRecordOrder(records, where))
+    const ScriptOrigin origin = OriginOf(manifest);
+    for (PackIssue& issue : CheckRecordOrder(records, origin))
         issues.push_back(std::move(issue));
     if (!game.empty())
-        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, false, where))
+        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, false, origin))
             issues.push_back(std::move(issue));
     Report(prefix, issues);
 
@@ -304,13 +301,13 @@ int Check(const std::string& packOption, const std::string& gameOption)
     const BigArchive pack = BigArchive::Open(FromHost(packOption));
     InstallRecordList records;
     std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
-    for (PackIssue& issue : CheckRecordOrder(records, PlaceInPack()))
+    for (PackIssue& issue : CheckRecordOrder(records, ScriptOrigin::BuiltPack()))
         issues.push_back(std::move(issue));
     if (!gameOption.empty()) {
         const std::string game = GameOrError(gameOption);
         if (game.empty())
             return kExitFailed;
-        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, true, PlaceInPack()))
+        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, true, ScriptOrigin::BuiltPack()))
             issues.push_back(std::move(issue));
     }
     const bool ok = Report(packOption + ", ", issues);

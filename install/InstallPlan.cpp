@@ -159,7 +159,7 @@ public:
                 });
                 // Whatever its kind, an archive record is followed by the
                 // decision whether its archive stays open for the next.
-                if (record.intoArchive != 0 && open_) {
+                if (planned.kind != RecordKind::Copy && open_) {
                     const bool last = k + 1 == records.size();
                     if (last || !ContinuesArchiveRun(planned.target, RecordTarget(*records[k + 1])))
                         Attempt(planned, [&] { planned.writeBackAfter = WriteBack(); });

@@ -29,7 +29,7 @@ BigEntry MakeEntry(const std::string& name, std::vector<uint8_t> data)
 
 BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
                         const std::vector<PackEntrySource>& entries, RefPackLevel level,
-                        std::vector<PackDiagnostic>& diagnostics)
+                        std::vector<PackIssue>& diagnostics)
 {
     BigArchive pack(path);
     pack.AddEntry(MakeEntry(kInstallScriptName, MakeInstallScript(manifest.records)));

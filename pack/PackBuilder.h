@@ -23,4 +23,4 @@ std::vector<uint8_t> MakeInstallScript(const std::vector<ManifestRecord>& record
 // about that go to `diagnostics` as warnings.
 BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
                         const std::vector<PackEntrySource>& entries, RefPackLevel level,
-                        std::vector<PackDiagnostic>& diagnostics);
+                        std::vector<PackIssue>& diagnostics);

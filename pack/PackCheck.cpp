@@ -70,27 +70,15 @@ std::string StopText(const PlanStop& stop)
 
 }  // namespace
 
-std::string DescribeIssue(const PackIssue& issue)
-{
-    return issue.where.empty() ? issue.text : issue.where + ": " + issue.text;
-}
-
-RecordPlace PlaceInManifest(const PackManifest& manifest)
+ScriptOrigin OriginOf(const PackManifest& manifest)
 {
     std::vector<int> lines;
     for (const ManifestRecord& r : manifest.records)
         lines.push_back(r.line);
-    return [lines](size_t record) {
-        return record >= 1 && record <= lines.size() ? "line " + std::to_string(lines[record - 1]) : std::string();
-    };
+    return ScriptOrigin::Manifest(std::move(lines));
 }
 
-RecordPlace PlaceInPack()
-{
-    return [](size_t record) { return record >= 1 ? "record " + std::to_string(record) : std::string(); };
-}
-
-std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const RecordPlace& where)
+std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const ScriptOrigin& origin)
 {
     std::vector<PackIssue> issues;
     std::vector<std::string> madeFiles;                     // loose files earlier records write
@@ -98,7 +86,7 @@ std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const 
     for (size_t i = 0; i < records.size(); ++i) {
         const InstallRecord& record = *records[i];
         const std::string name = RecordName(record), target = RecordTarget(record);
-        if (record.intoArchive == 0) {
+        if (KindOfRecord(record) == RecordKind::Copy) {
             madeFiles.push_back(target + name);
             continue;
         }
@@ -107,21 +95,21 @@ std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const 
             for (const std::string& file : madeFiles)
                 made = made || os::NamesEqualNoCase(file, target);
             if (!made)
-                issues.push_back({where(i + 1), false,
+                issues.push_back(origin.At(i + 1, false,
                                   std::string(RecordKindName(KindOfRecord(record))) + " into " + Shown(target) +
                                       ", which no record before it makes and which is none of the game's data "
                                       "archives data\\zdata_01.big to data\\zdata_18.big; the install stops with "
-                                      "\"error opening big!!!\" if the game lacks it (check with --game DIR)"});
+                                      "\"error opening big!!!\" if the game lacks it (check with --game DIR)"));
         }
-        const bool continuesRun = i > 0 && records[i - 1]->intoArchive != 0 &&
+        const bool continuesRun = i > 0 && KindOfRecord(*records[i - 1]) != RecordKind::Copy &&
                                   ContinuesArchiveRun(RecordTarget(*records[i - 1]), target);
         if (!continuesRun) {
             for (const auto& [earlier, end] : groupEnds)
                 if (earlier == target) {
-                    issues.push_back({where(i + 1), false,
+                    issues.push_back(origin.At(i + 1, false,
                                       "the records for " + Shown(target) + " are not consecutive (an earlier run of "
-                                      "them ends at " + where(end + 1) + "): the installer reads and rewrites the "
-                                      "archive once more; put its records together"});
+                                      "them ends at " + origin.Name(end + 1) + "): the installer reads and rewrites "
+                                      "the archive once more; put its records together"));
                     break;
                 }
         }
@@ -139,7 +127,7 @@ std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const 
 
 std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const InstallRecordList& records,
                                             const std::string& gameFolder, bool stopsAreErrors,
-                                            const RecordPlace& where)
+                                            const ScriptOrigin& origin)
 {
     const InstallPlan plan = PlanRecords(gameFolder, pack, records, PlanMode::EveryStop);
     struct Ordered {
@@ -148,9 +136,9 @@ std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const Instal
     };
     std::vector<Ordered> ordered;
     for (const PlanStop& stop : plan.stops)
-        ordered.push_back({stop.record, {where(stop.record), stopsAreErrors, StopText(stop)}});
+        ordered.push_back({stop.record, origin.At(stop.record, stopsAreErrors, StopText(stop))});
     for (const PlanNote& note : plan.notes)
-        ordered.push_back({note.record, {where(note.record), false, Utf8Of(note.text)}});
+        ordered.push_back({note.record, origin.At(note.record, false, Utf8Of(note.text))});
     // Record order; what belongs to no record (the index) last.
     std::stable_sort(ordered.begin(), ordered.end(), [](const Ordered& a, const Ordered& b) {
         return (a.record == 0 ? SIZE_MAX : a.record) < (b.record == 0 ? SIZE_MAX : b.record);
@@ -164,65 +152,66 @@ std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const Instal
 std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecordList& records)
 {
     std::vector<PackIssue> issues;
+    const ScriptOrigin origin = ScriptOrigin::BuiltPack();
     const int32_t scriptIndex = pack.FindEntry(kInstallScriptName);
     if (scriptIndex < 0) {
-        issues.push_back({"", true, "the pack has no install.exec: the installer stops with \"error #1\""});
+        issues.push_back({0, true, std::string("the pack has no ") + kInstallScriptName + ": the installer stops with \"error #1\""});
         return issues;
     }
     const BigEntry& script = pack.GetEntry(scriptIndex);
     if (LooksLikeRefPack(script.data.data(), script.data.size()))
-        issues.push_back({"", true, "install.exec is RefPack-compressed; the installer reads it as it is"});
+        issues.push_back({0, true, std::string(kInstallScriptName) + " is RefPack-compressed; the installer reads it as it is"});
     if (script.data.size() % kInstallRecordSize != 0)
-        issues.push_back({"", false,
-                          "install.exec is " + std::to_string(script.data.size()) + " bytes, not a whole number of " +
+        issues.push_back({0, false,
+                          std::string(kInstallScriptName) + " is " + std::to_string(script.data.size()) + " bytes, not a whole number of " +
                               "402-byte records; the last " + std::to_string(script.data.size() % kInstallRecordSize) +
                               " bytes are ignored"});
     LoadInstallScript(script.data.data(), script.data.size(), records);
     if (records.empty())
-        issues.push_back({"", true, "install.exec holds no record: the pack installs nothing"});
+        issues.push_back({0, true, std::string(kInstallScriptName) + " holds no record: the pack installs nothing"});
 
     std::set<int32_t> used{scriptIndex};
     for (size_t i = 0; i < records.size(); ++i) {
         const InstallRecord& r = *records[i];
-        const std::string where = PlaceInPack()(i + 1);
+        const size_t where = i + 1;
         const bool nameEnds = std::memchr(r.name, 0, sizeof r.name) != nullptr;
         const bool targetEnds = std::memchr(r.target, 0, sizeof r.target) != nullptr;
         if (!nameEnds || !targetEnds) {
-            issues.push_back({where, true, std::string("the ") + (nameEnds ? "target" : "name") +
-                                               " has no terminating 0 byte within its 200 bytes"});
+            issues.push_back(origin.At(where, true, std::string("the ") + (nameEnds ? "target" : "name") +
+                                               " has no terminating 0 byte within its 200 bytes"));
             continue;
         }
         const std::string name = RecordName(r), target = RecordTarget(r);
         if (KindOfRecord(r) == RecordKind::None) {
-            issues.push_back({where, false, "operation " + std::to_string(r.operation) +
-                                                " changes nothing (0 is add, 1 replace)"});
+            issues.push_back(origin.At(where, false, "operation " + std::to_string(r.operation) +
+                                                " changes nothing (0 is add, 1 replace)"));
             continue;
         }
         const int32_t index = pack.FindEntry(name);
         if (index < 0) {
-            issues.push_back({where, true, "the pack has no entry " + Shown(name) + ": the install stops here"});
+            issues.push_back(origin.At(where, true, "the pack has no entry " + Shown(name) + ": the install stops here"));
             continue;
         }
         if (index == scriptIndex)
-            issues.push_back({where, false, "the record names install.exec, the script itself"});
+            issues.push_back(origin.At(where, false, std::string("the record names ") + kInstallScriptName + ", the script itself"));
         used.insert(index);
         const BigEntry& entry = pack.GetEntry(index);
-        const std::string relative = r.intoArchive == 0 ? target + entry.name : target;
+        const std::string relative = KindOfRecord(r) == RecordKind::Copy ? target + entry.name : target;
         if (LeavesGameFolder(relative))
-            issues.push_back({where, true, Shown(relative) + " leaves the game folder: the installer refuses the pack"});
-        else if (r.intoArchive != 0 && target.empty())
-            issues.push_back({where, true, "the record names no archive"});
-        if (r.intoArchive == 0 && LooksLikeRefPack(entry.data.data(), entry.data.size()))
-            issues.push_back({where, false, "the loose file " + Shown(entry.name) +
-                                                " is RefPack-compressed and is written to the game folder so"});
+            issues.push_back(origin.At(where, true, Shown(relative) + " leaves the game folder: the installer refuses the pack"));
+        else if (KindOfRecord(r) != RecordKind::Copy && target.empty())
+            issues.push_back(origin.At(where, true, "the record names no archive"));
+        if (KindOfRecord(r) == RecordKind::Copy && LooksLikeRefPack(entry.data.data(), entry.data.size()))
+            issues.push_back(origin.At(where, false, "the loose file " + Shown(entry.name) +
+                                                " is RefPack-compressed and is written to the game folder so"));
     }
     for (int32_t i = 0; i < pack.EntryCount(); ++i) {
         const std::string& name = pack.GetEntry(i).name;
         if (pack.FindEntry(name) != i)
-            issues.push_back({"", false, "the entry " + Shown(name) +
+            issues.push_back({0, false, "the entry " + Shown(name) +
                                              " is hidden by an earlier entry of the same name (ignoring case)"});
         else if (!used.count(i))
-            issues.push_back({"", false, "the entry " + Shown(name) + " is used by no record"});
+            issues.push_back({0, false, "the entry " + Shown(name) + " is used by no record"});
     }
     return issues;
 }

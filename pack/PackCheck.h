@@ -7,33 +7,22 @@
 // What the install would do in a game is never worked out here: that is the
 // install plan's (install/InstallPlan.h), read in its every-stop mode.
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "archive/BigArchive.h"
 #include "install/InstallScript.h"
+#include "pack/PackIssue.h"
 #include "pack/PackManifest.h"
 
-struct PackIssue {
-    std::string where;  // empty: the pack as a whole
-    bool error = false;
-    std::string text;   // UTF-8
-};
-
-std::string DescribeIssue(const PackIssue& issue);
-
-// Where the author finds record k (from 1): "line 12" of a manifest,
-// "record 3" of a pack.
-using RecordPlace = std::function<std::string(size_t record)>;
-RecordPlace PlaceInManifest(const PackManifest& manifest);
-RecordPlace PlaceInPack();
+// The origin of a script built from `manifest`: record k is its k-th record line.
+ScriptOrigin OriginOf(const PackManifest& manifest);
 
 // Without a game: an archive record whose archive no record before it makes
 // (as a loose file) and that is none of the game's numbered data archives,
 // and records of one archive that are not consecutive (the installer writes
 // the archive back after each run of records for it).
-std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const RecordPlace& where);
+std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const ScriptOrigin& origin);
 
 // The install into a game folder, planned as the run would go (reading
 // archive directories only, writing nothing): every record it would stop at
@@ -41,7 +30,7 @@ std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const 
 // (warnings), in record order.
 std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const InstallRecordList& records,
                                             const std::string& gameFolder, bool stopsAreErrors,
-                                            const RecordPlace& where);
+                                            const ScriptOrigin& origin);
 
 // A built pack's own consistency: "install.exec" present and raw, whole
 // records, terminated texts, every record's entry present, no path leaving

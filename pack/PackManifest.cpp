@@ -233,7 +233,7 @@ private:
     size_t ErrorCount() const
     {
         size_t n = 0;
-        for (const PackDiagnostic& d : manifest_.diagnostics)
+        for (const PackIssue& d : manifest_.diagnostics)
             n += d.error ? 1 : 0;
         return n;
     }
@@ -245,15 +245,9 @@ private:
 
 }  // namespace
 
-std::string DescribeDiagnostic(const PackDiagnostic& diagnostic)
-{
-    return diagnostic.line > 0 ? "line " + std::to_string(diagnostic.line) + ": " + diagnostic.text
-                               : diagnostic.text;
-}
-
 bool PackManifest::HasErrors() const
 {
-    for (const PackDiagnostic& d : diagnostics)
+    for (const PackIssue& d : diagnostics)
         if (d.error)
             return true;
     return false;

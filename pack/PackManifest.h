@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "install/InstallScript.h"
+#include "pack/PackIssue.h"
 
 // A line's own word about compression.
 enum class PackCompression { Default, Compress, Raw };
@@ -55,19 +56,10 @@ struct ManifestRecord {
     PackCompression compression = PackCompression::Default;
 };
 
-struct PackDiagnostic {
-    int line = 0;  // 0: the manifest as a whole
-    bool error = false;
-    std::string text;
-};
-
-// "line 12: text", or "text" for the whole manifest.
-std::string DescribeDiagnostic(const PackDiagnostic& diagnostic);
-
 struct PackManifest {
     std::vector<ManifestRecord> records;
     bool compressAll = false;
-    std::vector<PackDiagnostic> diagnostics;
+    std::vector<PackIssue> diagnostics;  // each on its line, or on none (line 0)
 
     bool HasErrors() const;
 };

@@ -93,8 +93,8 @@ TEST_F(PackManifestTest, EachLineFormGivesItsDiagnosticOnItsLine)
     for (const LineCase& c : kLineCases) {
         SCOPED_TRACE(c.text);
         const PackManifest manifest = ParsePackManifest(std::string(kFirstLine) + c.text + "\n");
-        std::vector<PackDiagnostic> errors, warnings;
-        for (const PackDiagnostic& d : manifest.diagnostics)
+        std::vector<PackIssue> errors, warnings;
+        for (const PackIssue& d : manifest.diagnostics)
             (d.error ? errors : warnings).push_back(d);
         ASSERT_EQ(errors.size(), c.error ? 1u : 0u) << (errors.empty() ? "" : errors[0].text);
         ASSERT_EQ(warnings.size(), c.warning ? 1u : 0u) << (warnings.empty() ? "" : warnings[0].text);
@@ -193,10 +193,10 @@ PackSourceReader Sources(const std::map<std::string, Bytes>& files)
     };
 }
 
-std::vector<PackDiagnostic> Errors(const PackManifest& manifest)
+std::vector<PackIssue> Errors(const PackManifest& manifest)
 {
-    std::vector<PackDiagnostic> errors;
-    for (const PackDiagnostic& d : manifest.diagnostics)
+    std::vector<PackIssue> errors;
+    for (const PackIssue& d : manifest.diagnostics)
         if (d.error)
             errors.push_back(d);
     return errors;
@@ -310,7 +310,7 @@ TEST_F(PackManifestTest, PackHasTheScriptFirstThenEntriesCompressedWhereAsked)
         "add s.ini data\\zdata_02.big s\n");
     const auto entries = GatherPackEntries(manifest, Sources(files));
     ASSERT_FALSE(manifest.HasErrors());
-    std::vector<PackDiagnostic> notes;
+    std::vector<PackIssue> notes;
     BigArchive pack = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
     EXPECT_TRUE(notes.empty());
 
@@ -363,7 +363,7 @@ BuiltPack Build(const char* text)
         files[r.source] = B(std::string(1, static_cast<char>(std::toupper(r.source[0]))));
     const auto entries = GatherPackEntries(built.manifest, Sources(files));
     EXPECT_FALSE(built.manifest.HasErrors());
-    std::vector<PackDiagnostic> notes;
+    std::vector<PackIssue> notes;
     built.pack.emplace(AssemblePack("files.data", built.manifest, entries, RefPackLevel::Fast, notes));
     const BigEntry& script = built.pack->GetEntry(0);
     LoadInstallScript(script.data.data(), script.data.size(), built.records);
@@ -391,11 +391,11 @@ TEST_F(PackManifestTest, RecordOrderWarnings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);
         const BuiltPack built = Build(c.manifest);
-        const auto issues = CheckRecordOrder(built.records, PlaceInManifest(built.manifest));
+        const auto issues = CheckRecordOrder(built.records, OriginOf(built.manifest));
         ASSERT_EQ(issues.size(), c.warnings.size());
         for (size_t i = 0; i < issues.size(); ++i) {
             EXPECT_FALSE(issues[i].error);
-            EXPECT_EQ(issues[i].where, c.warnings[i].first);
+            EXPECT_EQ(WhereOf(issues[i]), c.warnings[i].first);
             EXPECT_NE(issues[i].text.find(c.warnings[i].second), std::string::npos) << issues[i].text;
         }
     }
@@ -456,10 +456,10 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
         const BuiltPack built = Build(c.manifest);
         for (const bool asError : {true, false}) {
             const auto issues =
-                CheckInstallIntoGame(*built.pack, built.records, game_, asError, PlaceInManifest(built.manifest));
+                CheckInstallIntoGame(*built.pack, built.records, game_, asError, OriginOf(built.manifest));
             ASSERT_EQ(issues.size(), c.warnings.size()) << (issues.empty() ? "" : issues[0].text);
             for (size_t i = 0; i < issues.size(); ++i) {
-                EXPECT_EQ(issues[i].where, c.warnings[i].first);
+                EXPECT_EQ(WhereOf(issues[i]), c.warnings[i].first);
                 EXPECT_NE(issues[i].text.find(c.warnings[i].second), std::string::npos) << issues[i].text;
                 // What stops the install is an error where the author asks for it.
                 const bool stops = issues[i].text.find("the install stops here") != std::string::npos;
@@ -480,22 +480,22 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
         "add x data\\zdata_05.big x\n");             // would stop too, but after the first stop
     const auto entries = GatherPackEntries(manifest, Sources({{"a", B("A")}, {"b", B("B")}, {"x", B("X")}}));
     ASSERT_FALSE(manifest.HasErrors());
-    std::vector<PackDiagnostic> notes;
+    std::vector<PackIssue> notes;
     const BigArchive pack = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
     InstallRecordList records;
     LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
     for (const bool asError : {true, false}) {
-        const auto issues = CheckInstallIntoGame(pack, records, game_, asError, PlaceInManifest(manifest));
+        const auto issues = CheckInstallIntoGame(pack, records, game_, asError, OriginOf(manifest));
         ASSERT_EQ(issues.size(), 3u);
-        EXPECT_EQ(issues[0].where, "line 2");
+        EXPECT_EQ(WhereOf(issues[0]), "line 2");
         EXPECT_EQ(issues[0].error, asError);
         EXPECT_NE(issues[0].text.find("the install stops here with the box"), std::string::npos) << issues[0].text;
         EXPECT_NE(issues[0].text.find("ini\\b.ini"), std::string::npos) << issues[0].text;
-        EXPECT_EQ(issues[1].where, "line 3");
+        EXPECT_EQ(WhereOf(issues[1]), "line 3");
         EXPECT_NE(issues[1].text.find("already holds"), std::string::npos);
         EXPECT_FALSE(issues[1].error);
         // Every stop is found, not only the first the run would meet.
-        EXPECT_EQ(issues[2].where, "line 4");
+        EXPECT_EQ(WhereOf(issues[2]), "line 4");
         EXPECT_EQ(issues[2].error, asError);
         EXPECT_NE(issues[2].text.find("the game has no \"data\\zdata_05.big\" and no record before this one "
                                       "makes it: the install stops here with the box \"error opening big!!!\""),
@@ -512,7 +512,7 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
         AssemblePack("files.data", fine, GatherPackEntries(fine, Sources({{"a", B("A")}})), RefPackLevel::Fast, notes);
     InstallRecordList fineRecords;
     LoadInstallScript(finePack.GetEntry(0).data.data(), finePack.GetEntry(0).data.size(), fineRecords);
-    EXPECT_TRUE(CheckInstallIntoGame(finePack, fineRecords, game_, true, PlaceInManifest(fine)).empty());
+    EXPECT_TRUE(CheckInstallIntoGame(finePack, fineRecords, game_, true, OriginOf(fine)).empty());
 }
 
 BigArchive PackOf(const fixtures::NamedBytes& entries)

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t lines = 1;
     for (size_t k = 0; k < size; ++k)
         lines += data[k] == '\n';
-    for (const PackDiagnostic& diagnostic : manifest.diagnostics)
+    for (const PackIssue& diagnostic : manifest.diagnostics)
         FUZZ_CHECK(diagnostic.line >= 0 && static_cast<size_t>(diagnostic.line) <= lines);
     for (const ManifestRecord& record : manifest.records) {
         FUZZ_CHECK(record.line >= 1 && static_cast<size_t>(record.line) <= lines);

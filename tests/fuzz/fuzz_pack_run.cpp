@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             opened = true;
             InstallRecordList records;
             const std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
-            CheckRecordOrder(records, PlaceInPack());
-            CheckInstallIntoGame(pack, records, gameFolder, true, PlaceInPack());
+            CheckRecordOrder(records, ScriptOrigin::BuiltPack());
+            CheckInstallIntoGame(pack, records, gameFolder, true, ScriptOrigin::BuiltPack());
             for (const PackIssue& issue : issues)
                 DescribeIssue(issue);
             // The author's every-stop plan and the run's own agree on where
