@@ -159,7 +159,7 @@ void RemoveInstallFolder(const std::string& folder)
         os::RemoveFile(folder + kJournalName);
         os::FlushFolderHolding(folder + kJournalName);
     }
-    for (const char* sub : {"new", "old"})
+    for (const char* sub : {kStagedFolderName, kKeptFolderName})
         if (os::FolderExists(folder + sub))
             os::RemoveFolder(folder + sub);
     os::RemoveFolder(folder);
@@ -239,7 +239,7 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
     const std::string folder = InstallFolder(gameFolder, journal.number);
     // Without a journal nothing says where kept files belong; they are
     // never thrown away. (An install writes its journal before it moves any.)
-    if (!journal.readable && os::FolderExists(folder + "old") && !os::ListFilesUnder(folder + "old").empty())
+    if (!journal.readable && os::FolderExists(folder + kKeptFolderName) && !os::ListFilesUnder(folder + kKeptFolderName).empty())
         throw FileError(folder + kJournalName,
                         "the journal is damaged; the files kept beside it are left as they are");
     if (journal.state == JournalState::Swapping || journal.state == JournalState::Restoring ||

@@ -21,6 +21,9 @@
 #include "install/InstallPlan.h"
 
 inline constexpr char kBackupFolderName[] = "bigpatch-backup\\";
+// Inside an install's folder: the new files while staging, the replaced ones.
+inline constexpr char kStagedFolderName[] = "new";
+inline constexpr char kKeptFolderName[] = "old";
 
 enum class JournalState { Staging, Swapping, Done, Restoring };
 const char* JournalStateName(JournalState state);

@@ -69,9 +69,9 @@ public:
             os::FlushFolderHolding(backups.substr(0, backups.size() - 1));
         }
         os::CreateFolder(folder_);
-        os::CreateFolder(folder_ + "new");
-        os::CreateFolder(folder_ + "old");
-        os::FlushFolderHolding(folder_ + "new");
+        os::CreateFolder(folder_ + kStagedFolderName);
+        os::CreateFolder(folder_ + kKeptFolderName);
+        os::FlushFolderHolding(folder_ + kStagedFolderName);
         for (size_t i = 0; i < plan_.files.size(); ++i) {
             const PlannedFile& planned = plan_.files[i];
             JournalFile f;
@@ -82,7 +82,7 @@ public:
             f.newSize = planned.newSize;
             f.staged = StagedName(i, ".big");
             if (planned.existed)
-                f.backup = "old\\" + std::to_string(i);
+                f.backup = std::string(kKeptFolderName) + "\\" + std::to_string(i);
             journal_.files.push_back(std::move(f));
         }
         Record();
@@ -160,9 +160,10 @@ public:
         // What is left in new\ (a header written over by a later record)
         // is no longer needed; failing to remove it harms nothing.
         try {
-            for (const std::string& name : os::ListFilesUnder(folder_ + "new"))
-                os::RemoveFile(folder_ + "new\\" + name);
-            os::RemoveFolder(folder_ + "new");
+            const std::string staged = folder_ + kStagedFolderName;
+            for (const std::string& name : os::ListFilesUnder(staged))
+                os::RemoveFile(staged + "\\" + name);
+            os::RemoveFolder(staged);
         } catch (const FileError&) {
         }
     }
@@ -186,7 +187,7 @@ public:
 private:
     static std::string StagedName(size_t file, const char* extension)
     {
-        return "new\\f" + std::to_string(file) + extension;
+        return std::string(kStagedFolderName) + "\\f" + std::to_string(file) + extension;
     }
 
     bool RecordedAsDone() const
