@@ -44,11 +44,12 @@ RunFailure FileFailure(std::string path, std::string cause)
     return {RunFailure::Kind::FileError, std::move(path), std::move(cause)};
 }
 
-// The writers keep "path: cause"; the box names the file on its own.
-std::string CauseOf(const std::string& described, const std::string& path)
+// The cause beside the game's file in the box, for a failure of writing its
+// staged copy `written`: the box names the game's file itself, so a failure
+// of another file (the source, streamed from) keeps that file's name.
+std::string CauseOf(const FileError& failure, const std::string& written)
 {
-    const std::string prefix = path + ": ";
-    return described.rfind(prefix, 0) == 0 ? described.substr(prefix.size()) : described;
+    return failure.Path() == written ? failure.Cause() : failure.Describe();
 }
 
 // One install as a transaction over the files the plan names.
@@ -279,10 +280,10 @@ private:
         // Mend: a failed write ends the run in the file-error box; it is
         // never followed by "Setup complete".
         if (!out.Write())
-            throw FileFailure(openPath_, CauseOf(out.LastError(), out.Path()));
+            throw FileFailure(openPath_, CauseOf(*out.LastError(), out.Path()));
         current_[openFile_] = staged;
         if (!out.WriteHeaderFile())
-            throw FileFailure(HeaderFilePath(openPath_), CauseOf(out.LastError(), HeaderFilePath(out.Path())));
+            throw FileFailure(HeaderFilePath(openPath_), CauseOf(*out.LastError(), HeaderFilePath(out.Path())));
         current_[FileOf(HeaderFilePath(openPath_))] = StagedName(openFile_, ".bh");
     }
 
