@@ -1,10 +1,7 @@
 #include "archive/BigArchive.h"
 
-#include <climits>
-
-#include "archive/ByteOrder.h"
+#include "archive/EntryLookup.h"
 #include "os/File.h"
-#include "os/NameCompare.h"
 
 BigArchive BigArchive::Open(const std::string& path)
 {
@@ -13,15 +10,8 @@ BigArchive BigArchive::Open(const std::string& path)
 
     // Every entry gets its own copy, so a directory that lists one region of
     // the file many times (damaged, or made to) would cost that region's
-    // size as many times over. Entries that together pass 2 GiB could not be
-    // written back either, their offsets being below 2 GiB, so such an
-    // archive is refused before anything is allocated for it.
-    uint64_t total = 0;
-    for (const BigDirectoryEntry& listed : directory.entries)
-        total += listed.size;
-    if (total > static_cast<uint64_t>(INT32_MAX))
-        throw FormatError(path, "damaged BIG archive: its entries together hold " + std::to_string(total) +
-                                    " bytes, more than the 2 GiB an archive can address");
+    // size as many times over: refused before anything is allocated.
+    CheckEntriesFitAnArchive(directory, path);
 
     BigArchive archive(path);
     archive.headerLength_ = directory.headerLength;
@@ -43,10 +33,7 @@ BigArchive BigArchive::Open(const std::string& path)
 
 int32_t BigArchive::FindEntry(const std::string& name) const
 {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (os::NamesEqualNoCase(entries_[i].name, name))
-            return static_cast<int32_t>(i);
-    return -1;
+    return FindEntryNamed(entries_, name);
 }
 
 std::string HeaderFilePath(const std::string& archivePath)

@@ -1,26 +1,15 @@
 #pragma once
 // A BIG archive held whole in memory: opened (directory and every entry's
-// bytes), changed there, written back whole with its ".bh" header file.
-//
-// File layout (numbers 32-bit; BE big-endian, LE little-endian):
-//
-//   offset  width  order  field
-//        0      4         "BIGF"
-//        4      4  LE     total file size (read and ignored)
-//        8      4  BE     entry count N
-//       12      4  BE     header length H: offset of the first entry's bytes
-//       16                directory: N times
-//                           4 BE offset of the entry's bytes
-//                           4 BE size of the entry
-//                           name bytes, then a 0 byte
-//    H - 8      8         trailer "L253" 00 00 00 00 (written, never read)
-//        H                the entries' bytes, back to back, in list order
+// bytes), changed there, written back whole with its ".bh" header file. The
+// layout of both files is in BigLayout.h.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/BigDirectory.h"
+#include "os/FileError.h"
 
 struct BigEntry {
     std::string name;
@@ -58,18 +47,23 @@ public:
     void AddEntry(BigEntry entry) { entries_.push_back(std::move(entry)); }
 
     // Write the archive back to Path() and then the header file beside it.
-    // Each returns false on any failure, with the cause in LastError(); the
+    // Each returns false on any failure, with the failure in LastError(); the
     // file on disk is then exactly as it was before the call. Write assigns
     // every entry its new offset and the header length.
     bool Write();
     bool WriteHeaderFile();
-    const std::string& LastError() const { return lastError_; }
+    // The failure of the last Write or WriteHeaderFile, empty when it
+    // succeeded: the file it met (the archive, its header file) and the
+    // cause. A failure that is not the file layer's own (an entry whose
+    // bytes disagree with its size, memory) is the written file's, with
+    // that cause.
+    const std::optional<FileError>& LastError() const { return lastError_; }
 
 private:
     std::string path_;
     int32_t headerLength_ = 0;
     std::vector<BigEntry> entries_;
-    std::string lastError_;
+    std::optional<FileError> lastError_;
 };
 
 // The header file's path: the file name's extension replaced by ".bh"

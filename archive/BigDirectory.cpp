@@ -4,13 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/BigLayout.h"
 #include "archive/ByteOrder.h"
 #include "os/File.h"
 
 namespace {
-
-constexpr uint64_t kFixedHeaderSize = 16;  // magic, total size, count, header length
-constexpr uint64_t kSmallestDirectoryEntry = 9;  // offset, size, the name's 0 byte
 
 std::string Hex32(uint32_t value)
 {
@@ -19,15 +17,29 @@ std::string Hex32(uint32_t value)
     return text;
 }
 
-// Reads the directory region through a window of the file, so a directory of
-// any length costs a few large reads and no more memory than it holds.
+// An archive held in memory, read as a file is: its size and positioned
+// reads, which the reader never asks past the end.
+class MemoryBytes {
+public:
+    MemoryBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint64_t Size() const { return size_; }
+    void ReadAt(uint64_t offset, void* out, size_t count) const
+    {
+        std::memcpy(out, data_ + offset, count);
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+// Reads the directory region through a window of the source (os::InputFile
+// or MemoryBytes), so a directory of any length costs a few large reads and
+// no more memory than it holds.
+template <typename Source>
 class DirectoryReader {
 public:
-    explicit DirectoryReader(const os::InputFile& file) : file_(file) {}
-
-    bool AtEnd() const { return position_ >= file_.Size(); }
-    uint64_t Position() const { return position_; }
-    void Seek(uint64_t position) { position_ = position; }
+    explicit DirectoryReader(const Source& source) : source_(source) {}
 
     // False when the file ends first.
     bool Read(void* out, size_t count)
@@ -71,52 +83,51 @@ private:
     {
         if (position_ >= windowStart_ && position_ < windowStart_ + window_.size())
             return true;
-        if (position_ >= file_.Size())
+        if (position_ >= source_.Size())
             return false;
-        const uint64_t length = std::min<uint64_t>(kWindow, file_.Size() - position_);
+        const uint64_t length = std::min<uint64_t>(kWindow, source_.Size() - position_);
         window_.resize(static_cast<size_t>(length));
-        file_.ReadAt(position_, window_.data(), window_.size());
+        source_.ReadAt(position_, window_.data(), window_.size());
         windowStart_ = position_;
         return true;
     }
 
     static constexpr uint64_t kWindow = 1 << 16;
-    const os::InputFile& file_;
+    const Source& source_;
     std::vector<uint8_t> window_;
     uint64_t windowStart_ = 0;
     uint64_t position_ = 0;
 };
 
-}  // namespace
-
-BigDirectory ReadBigDirectory(const os::InputFile& file)
+// Every check of the directory, for a file and for bytes in memory alike.
+template <typename Source>
+BigDirectory ReadDirectory(const Source& source, const std::string& path)
 {
-    const std::string& path = file.Path();
     const auto damaged = [&](const std::string& what) {
         return FormatError(path, "damaged BIG archive: " + what);
     };
 
     BigDirectory directory;
-    directory.fileSize = file.Size();
-    DirectoryReader reader(file);
+    directory.fileSize = source.Size();
+    DirectoryReader<Source> reader(source);
 
-    uint8_t header[kFixedHeaderSize];
-    if (directory.fileSize < 4)
+    uint8_t header[kBigFixedHeaderSize];
+    if (directory.fileSize < sizeof kBigMagic)
         throw FormatError(path, "Bad ID");
-    reader.Read(header, 4);
-    if (std::memcmp(header, "BIGF", 4) != 0)
+    reader.Read(header, sizeof kBigMagic);
+    if (std::memcmp(header, kBigMagic, sizeof kBigMagic) != 0)
         throw FormatError(path, "Bad ID");
-    if (!reader.Read(header + 4, kFixedHeaderSize - 4))
+    if (!reader.Read(header + sizeof kBigMagic, kBigFixedHeaderSize - sizeof kBigMagic))
         throw damaged("the file ends inside the header (" + std::to_string(directory.fileSize) +
-                      " bytes, 16 needed)");
+                      " bytes, " + std::to_string(kBigFixedHeaderSize) + " needed)");
 
-    const uint32_t count = LoadBE32(header + 8);
-    directory.headerLength = static_cast<int32_t>(LoadBE32(header + 12));
+    const uint32_t count = LoadBE32(header + kBigEntryCountOffset);
+    directory.headerLength = static_cast<int32_t>(LoadBE32(header + kBigHeaderLengthOffset));
     // A negative count would read as an empty archive, and writing that back
     // would drop every entry the file holds.
     if (count & 0x80000000u)
         throw damaged("the entry count " + Hex32(count) + " is negative");
-    if (count > (directory.fileSize - kFixedHeaderSize) / kSmallestDirectoryEntry)
+    if (count > (directory.fileSize - kBigFixedHeaderSize) / kSmallestBigDirectoryEntry)
         throw damaged("the file is too short for its " + std::to_string(count) + " entries");
 
     directory.entries.resize(count);
@@ -139,8 +150,30 @@ BigDirectory ReadBigDirectory(const os::InputFile& file)
     return directory;
 }
 
+}  // namespace
+
+BigDirectory ReadBigDirectory(const os::InputFile& file)
+{
+    return ReadDirectory(file, file.Path());
+}
+
 BigDirectory ReadBigDirectory(const std::string& path)
 {
     os::InputFile file(path);
     return ReadBigDirectory(file);
+}
+
+BigDirectory ReadBigDirectory(const uint8_t* data, size_t size, const std::string& path)
+{
+    return ReadDirectory(MemoryBytes(data, size), path);
+}
+
+void CheckEntriesFitAnArchive(const BigDirectory& directory, const std::string& path)
+{
+    uint64_t total = 0;
+    for (const BigDirectoryEntry& listed : directory.entries)
+        total += listed.size;
+    if (total > static_cast<uint64_t>(INT32_MAX))
+        throw FormatError(path, "damaged BIG archive: its entries together hold " + std::to_string(total) +
+                                    " bytes, more than the 2 GiB an archive can address");
 }

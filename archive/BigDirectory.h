@@ -1,8 +1,10 @@
 #pragma once
 // The directory of a BIG archive, read and checked without the entries'
 // bytes. Opening an archive, the index rebuild's checks and the install's
-// planning all start here, so every damaged file is refused in one place.
+// planning all start here, whether the archive is a file or bytes in memory,
+// so every damaged archive is refused in one place, in the same words.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,3 +28,12 @@ struct BigDirectory {
 // Every entry's bytes are known to lie inside the file afterwards.
 BigDirectory ReadBigDirectory(const os::InputFile& file);
 BigDirectory ReadBigDirectory(const std::string& path);
+// The same for an archive held in memory: `size` bytes at `data` (not
+// kept), called `path` in every error.
+BigDirectory ReadBigDirectory(const uint8_t* data, size_t size, const std::string& path);
+
+// Throws FormatError when the entries together pass 2 GiB. Such a directory
+// is valid, but an archive of it could not be written back (its offsets are
+// below 2 GiB) and loading it would cost memory without end (entries may
+// share bytes), so the archive classes refuse it on opening.
+void CheckEntriesFitAnArchive(const BigDirectory& directory, const std::string& path);

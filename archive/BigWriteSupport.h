@@ -1,27 +1,26 @@
 #pragma once
-// What both archive writers share: the trailer, the number fields, and the
-// catch that turns any failure into the writers' false with a cause.
+// What both archive writers share, over their entries (anything with a
+// `name`, a `size` and an `offset`): the layout check, the header and
+// directory, the header file, and the catch that turns any failure into the
+// writers' false with the failure kept. The layout is in BigLayout.h.
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "archive/BigArchive.h"
+#include "archive/BigLayout.h"
 #include "archive/ByteOrder.h"
 #include "os/File.h"
 
 namespace bigwrite {
 
-// The 8 bytes after the directory: "L253" and four zeros.
-inline constexpr uint8_t kTrailer[8] = {'L', '2', '5', '3', 0, 0, 0, 0};
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the writers assume a little-endian host");
-
 inline void PutBE32(os::ReplacementFile& out, uint32_t value)
 {
     uint8_t field[4];
-    std::memcpy(field, &value, 4);
-    ReverseBytes(field, 4);  // machine order is little-endian: reversed, it is big-endian
+    StoreBE32(field, value);
     out.Write(field, 4);
 }
 
@@ -32,54 +31,57 @@ inline void PutLE32(os::ReplacementFile& out, uint32_t value)
     out.Write(field, 4);
 }
 
-// Runs the writing steps; false with the cause in `lastError` when any throws.
+// Runs the writing steps; false with the failure in `lastError` when any
+// throws. A failure that is not the file layer's (memory, an entry that
+// disagrees with itself) is kept as a failure of `path`, the file being
+// written.
 template <typename Steps>
-bool Attempt(std::string& lastError, Steps steps)
+bool Attempt(std::optional<FileError>& lastError, const std::string& path, Steps steps)
 {
     try {
         steps();
-        lastError.clear();
+        lastError.reset();
         return true;
     } catch (const FileError& e) {
-        lastError = e.Describe();
+        lastError = e;
     } catch (const std::exception& e) {
-        lastError = e.what();
+        lastError = FileError(path, e.what());
     }
     return false;
 }
 
-// The header length H of an archive of `entries` (anything with a `name`
-// and a `size`), after checking that its offsets fit their signed 32-bit
-// fields and its total size the unsigned one: beyond them an archive would
-// wrap and be written damaged.
+// An entry held in memory must hold exactly its size: the directory lists
+// the size, and the bytes written must match it.
+inline void CheckHeldBytes(const std::string& name, size_t held, uint32_t size)
+{
+    if (held != size)
+        throw std::logic_error("entry \"" + name + "\" holds " + std::to_string(held) + " bytes, not its size " +
+                               std::to_string(size));
+}
+
+// The header length H of an archive of `entries`, after checking that its
+// offsets fit their signed 32-bit fields and its total size the unsigned
+// one: beyond them an archive would wrap and be written damaged.
 template <typename Entries>
 uint32_t CheckedHeaderLength(const Entries& entries, const std::string& path)
 {
-    uint64_t headerLength = 16 + 8;
-    for (const auto& entry : entries)
-        headerLength += entry.name.size() + 9;
-    uint64_t dataSize = 0, lastOffset = headerLength;
-    for (const auto& entry : entries) {
-        lastOffset = headerLength + dataSize;
-        dataSize += entry.size;
-    }
-    if (lastOffset > 0x7FFFFFFF || headerLength + dataSize > 0xFFFFFFFF)
-        throw FileError(path, "the archive would hold " + std::to_string(headerLength + dataSize) +
+    const uint64_t headerLength = BigHeaderLength(entries);
+    const uint64_t fileSize = BigArchiveFileSize(entries);
+    const uint64_t lastOffset = entries.empty() ? headerLength : fileSize - entries.back().size;
+    if (lastOffset > 0x7FFFFFFF || fileSize > 0xFFFFFFFF)
+        throw FileError(path, "the archive would hold " + std::to_string(fileSize) +
                                   " bytes, more than a BIG archive can address");
     return static_cast<uint32_t>(headerLength);
 }
 
 // Everything before the entries' bytes: magic, total size, count, header
 // length, the directory (each entry's `offset` assigned on the way) and the
-// trailer.
+// trailer. `headerLength` is CheckedHeaderLength's.
 template <typename Entries>
 void PutHeaderAndDirectory(os::ReplacementFile& out, Entries& entries, uint32_t headerLength)
 {
-    uint32_t dataSize = 0;
-    for (const auto& entry : entries)
-        dataSize += entry.size;
-    out.Write("BIGF", 4);
-    PutLE32(out, headerLength + dataSize);
+    out.Write(kBigMagic, sizeof kBigMagic);
+    PutLE32(out, static_cast<uint32_t>(BigArchiveFileSize(entries)));
     PutBE32(out, static_cast<uint32_t>(entries.size()));
     PutBE32(out, headerLength);
     uint32_t running = headerLength;
@@ -91,7 +93,29 @@ void PutHeaderAndDirectory(os::ReplacementFile& out, Entries& entries, uint32_t 
         out.Write(entry.name.data(), entry.name.size());
         out.Write("", 1);
     }
-    out.Write(kTrailer, sizeof kTrailer);
+    out.Write(kBigTrailer, sizeof kBigTrailer);
+}
+
+// The header file beside the archive at `archivePath`, listing each entry's
+// current `offset` and `size`. False with the failure in `lastError`.
+template <typename Entries>
+bool WriteHeaderFile(const std::string& archivePath, const Entries& entries, std::optional<FileError>& lastError)
+{
+    const std::string path = HeaderFilePath(archivePath);
+    return Attempt(lastError, path, [&] {
+        os::ReplacementFile out(path);
+        const uint32_t count = static_cast<uint32_t>(entries.size());
+        const uint32_t length = static_cast<uint32_t>(BigHeaderFileSize(entries.size()));
+        out.Write(kBigHeaderFileMagic, sizeof kBigHeaderFileMagic);
+        PutLE32(out, length);
+        PutBE32(out, count);
+        PutBE32(out, length);
+        for (const auto& entry : entries) {
+            PutBE32(out, static_cast<uint32_t>(entry.offset));
+            PutBE32(out, entry.size);
+        }
+        out.Commit();
+    });
 }
 
 }  // namespace bigwrite

@@ -4,23 +4,15 @@
 #include "archive/StreamedBigArchive.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
-#include <exception>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
+#include "archive/BigLayout.h"
 #include "archive/BigWriteSupport.h"
-#include "archive/ByteOrder.h"
+#include "archive/EntryLookup.h"
 #include "os/File.h"
-#include "os/NameCompare.h"
 
 namespace {
-
-using bigwrite::Attempt;
-using bigwrite::PutBE32;
-using bigwrite::PutLE32;
 
 bool SameDirectory(const BigDirectory& a, const BigDirectory& b)
 {
@@ -81,14 +73,7 @@ private:
 StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
 {
     BigDirectory directory = ReadBigDirectory(path);
-    // Refused as BigArchive::Open refuses it: entries that together pass
-    // 2 GiB could not be written back below the 2 GiB offsets.
-    uint64_t total = 0;
-    for (const BigDirectoryEntry& listed : directory.entries)
-        total += listed.size;
-    if (total > static_cast<uint64_t>(INT32_MAX))
-        throw FormatError(path, "damaged BIG archive: its entries together hold " + std::to_string(total) +
-                                    " bytes, more than the 2 GiB an archive can address");
+    CheckEntriesFitAnArchive(directory, path);
     StreamedBigArchive archive(path);
     archive.sourcePath_ = path;
     archive.headerLength_ = directory.headerLength;
@@ -106,10 +91,7 @@ StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
 
 int32_t StreamedBigArchive::FindEntry(const std::string& name) const
 {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (os::NamesEqualNoCase(entries_[i].name, name))
-            return static_cast<int32_t>(i);
-    return -1;
+    return FindEntryNamed(entries_, name);
 }
 
 void StreamedBigArchive::AddEntry(BigEntry entry)
@@ -147,7 +129,7 @@ std::vector<uint8_t> StreamedBigArchive::ReadEntry(int32_t index) const
 
 bool StreamedBigArchive::Write()
 {
-    return Attempt(lastError_, [this] { WriteOrThrow(); });
+    return bigwrite::Attempt(lastError_, path_, [this] { WriteOrThrow(); });
 }
 
 // The same steps in the same order as BigArchive::Write, so that every
@@ -158,9 +140,8 @@ void StreamedBigArchive::WriteOrThrow()
     os::ReplacementFile out(path_);
     bool anyStreamed = false;
     for (const StreamedBigEntry& entry : entries_) {
-        if (entry.inMemory_ && entry.data_.size() != entry.size)
-            throw std::logic_error("entry \"" + entry.name + "\" holds " + std::to_string(entry.data_.size()) +
-                                   " bytes, not its size " + std::to_string(entry.size));
+        if (entry.inMemory_)
+            bigwrite::CheckHeldBytes(entry.name, entry.data_.size(), entry.size);
         anyStreamed = anyStreamed || !entry.inMemory_;
     }
     const uint32_t headerLength = bigwrite::CheckedHeaderLength(entries_, path_);
@@ -200,9 +181,7 @@ void StreamedBigArchive::WriteOrThrow()
     if (anyStreamed && path_ == sourcePath_) {
         BigDirectory written;
         written.headerLength = headerLength_;
-        written.fileSize = headerLength;
-        for (const StreamedBigEntry& entry : entries_)
-            written.fileSize += entry.size;
+        written.fileSize = BigArchiveFileSize(entries_);
         written.entries.reserve(entries_.size());
         for (StreamedBigEntry& entry : entries_) {
             entry.sourceOffset_ = static_cast<uint32_t>(entry.offset);
@@ -214,18 +193,5 @@ void StreamedBigArchive::WriteOrThrow()
 
 bool StreamedBigArchive::WriteHeaderFile()
 {
-    return Attempt(lastError_, [this] {
-        os::ReplacementFile out(HeaderFilePath(path_));
-        const uint32_t count = static_cast<uint32_t>(entries_.size());
-        const uint32_t length = 16 + 8 * count;
-        out.Write("BINF", 4);
-        PutLE32(out, length);
-        PutBE32(out, count);
-        PutBE32(out, length);
-        for (const StreamedBigEntry& entry : entries_) {
-            PutBE32(out, static_cast<uint32_t>(entry.offset));
-            PutBE32(out, entry.size);
-        }
-        out.Commit();
-    });
+    return bigwrite::WriteHeaderFile(path_, entries_, lastError_);
 }

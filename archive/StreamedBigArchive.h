@@ -3,7 +3,7 @@
 // directory, and writing streams every entry that was not replaced from the
 // file it was opened from into the new file, in large chunks. Its output is
 // byte for byte what BigArchive::Write lays out for the same entries (layout
-// in BigArchive.h), so the two are interchangeable; memory holds the
+// in BigLayout.h), so the two are interchangeable; memory holds the
 // directory, the entries added or replaced, and one copy buffer
 // (kStreamChunkSize), whatever the archive's size.
 //
@@ -27,19 +27,21 @@
 //                                        file); the source stays the
 //                                        opened file
 //   archive.Write(), archive.WriteHeaderFile(), archive.LastError()
-//       As BigArchive's: false on any failure with "path: cause" in
+//       As BigArchive's: false on any failure with the FileError in
 //       LastError() and the file on disk exactly as before the call.
 //
 // The source file is not held open between calls. Write opens it again and
 // first reads its directory anew: if it no longer lists what was opened
 // (another program changed the archive), nothing is written and Write fails
-// with "<source>: the archive changed since it was opened". A read error of
-// the disk while streaming an unchanged entry surfaces here, in Write, as
-// the source file's FileError, where BigArchive would have met it in Open;
-// in both cases the target stays as it was. After a successful Write to the
-// source's own path the entries refer to their new places in the new file.
+// with "the archive changed since it was opened" on the source's path. A
+// read error of the disk while streaming an unchanged entry surfaces here,
+// in Write, as the source file's FileError, where BigArchive would have met
+// it in Open; in both cases the target stays as it was. After a successful
+// Write to the source's own path the entries refer to their new places in
+// the new file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,7 @@ public:
 
     bool Write();
     bool WriteHeaderFile();
-    const std::string& LastError() const { return lastError_; }
+    const std::optional<FileError>& LastError() const { return lastError_; }
 
 private:
     void WriteOrThrow();
@@ -105,5 +107,5 @@ private:
     BigDirectory sourceDirectory_;
     int32_t headerLength_ = 0;
     std::vector<StreamedBigEntry> entries_;
-    std::string lastError_;
+    std::optional<FileError> lastError_;
 };

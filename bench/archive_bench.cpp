@@ -97,7 +97,7 @@ void BM_ArchiveRewriteStreamed(benchmark::State& state)
         archive.ReplaceEntry(archive.EntryCount() / 2, archive.GetEntry(archive.EntryCount() / 2).name, Replacement());
         archive.SetPath(l.copyPath);
         if (!archive.Write() || !archive.WriteHeaderFile())
-            state.SkipWithError(archive.LastError().c_str());
+            state.SkipWithError(archive.LastError()->Describe().c_str());
     }
     Finish(state);
 }
@@ -116,7 +116,7 @@ void BM_ArchiveRewriteWhole(benchmark::State& state)
         replaced.data = Replacement();
         replaced.size = static_cast<uint32_t>(replaced.data.size());
         if (!archive.Write() || !archive.WriteHeaderFile())
-            state.SkipWithError(archive.LastError().c_str());
+            state.SkipWithError(archive.LastError()->Describe().c_str());
     }
     Finish(state);
 }

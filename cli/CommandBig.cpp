@@ -152,7 +152,7 @@ int Create(const std::string& outPath, const std::string& from, const std::vecto
         }
     }
     if (!archive.Write()) {
-        Error(ToHost(archive.LastError()));
+        Error(ToHost(archive.LastError()->Describe()));
         return kExitFailed;
     }
     return kExitOk;

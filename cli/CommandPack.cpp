@@ -198,7 +198,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     Report(prefix, issues);
 
     if (!pack.Write()) {
-        Error(ToHost(pack.LastError()));
+        Error(ToHost(pack.LastError()->Describe()));
         return kExitFailed;
     }
     size_t compressed = 0;

@@ -196,7 +196,7 @@ constexpr double kArchiveWeights[18] = {0.55, 0.70, 2.60, 1.40, 0.45, 1.10, 0.80
 void WriteArchive(BigArchive& archive)
 {
     if (!archive.Write() || !archive.WriteHeaderFile())
-        throw FileError(archive.Path(), archive.LastError());
+        throw *archive.LastError();
 }
 
 void AddRecord(InstallRecordList& records, const std::string& name, const std::string& target,

@@ -14,6 +14,7 @@
 
 #include "archive/BigArchive.h"
 #include "archive/BigDirectory.h"
+#include "archive/BigLayout.h"
 #include "archive/ByteOrder.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
@@ -47,18 +48,15 @@ std::array<uint8_t, kIndexHeaderSize> IndexHeader(uint32_t count)
 uint32_t HeaderEntryCount(const std::string& path)
 {
     const os::InputFile file(path);
-    if (file.Size() < 12) {
+    if (file.Size() < kBigEntryCountOffset + 4) {
         // Let the reader say what is wrong in its own words ("Bad ID", or
         // where the file ends).
         ReadBigDirectory(file);
         throw FormatError(path, "damaged BIG archive: too short to hold its entry count");
     }
     uint8_t count[4];
-    file.ReadAt(8, count, sizeof count);
-    ReverseBytes(count, 4);
-    uint32_t native;
-    std::memcpy(&native, count, 4);
-    return native;
+    file.ReadAt(kBigEntryCountOffset, count, sizeof count);
+    return LoadBE32(count);
 }
 
 [[noreturn]] void ThrowCountChanged(const std::string& path, uint32_t counted, size_t found)

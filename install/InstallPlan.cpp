@@ -6,11 +6,11 @@
 #include "install/InstallPlan.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 
-#include "archive/ByteOrder.h"
+#include "archive/BigDirectory.h"
+#include "archive/BigLayout.h"
 #include "gameindex/FileIndex.h"
 #include "install/InstallBoxes.h"
 #include "install/PathSafety.h"
@@ -27,41 +27,8 @@ struct SimEntry {
     uint64_t size = 0;
 };
 
-// The validation of BigDirectory.cpp, for an archive the pack itself brings
-// as a loose file (its bytes are in memory, not yet on disk).
-std::vector<SimEntry> DirectoryOfBytes(const std::vector<uint8_t>& bytes, const std::string& path)
+std::vector<SimEntry> EntriesOf(const BigDirectory& directory)
 {
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "BIGF", 4) != 0)
-        throw FormatError(path, "Bad ID");
-    if (bytes.size() < 16)
-        throw FormatError(path, "damaged BIG archive: the file ends inside the header");
-    const uint32_t count = LoadBE32(&bytes[8]);
-    if ((count & 0x80000000u) || count > (bytes.size() - 16) / 9)
-        throw FormatError(path, "damaged BIG archive: wrong entry count");
-    std::vector<SimEntry> entries;
-    size_t at = 16;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (at + 8 > bytes.size())
-            throw FormatError(path, "damaged BIG archive: the file ends inside the directory");
-        const uint32_t offset = LoadBE32(&bytes[at]);
-        const uint32_t size = LoadBE32(&bytes[at + 4]);
-        at += 8;
-        const void* zero = std::memchr(&bytes[at], 0, bytes.size() - at);
-        if (!zero)
-            throw FormatError(path, "damaged BIG archive: the file ends inside the directory");
-        const size_t length = static_cast<const uint8_t*>(zero) - &bytes[at];
-        SimEntry entry{std::string(reinterpret_cast<const char*>(&bytes[at]), length), size};
-        at += length + 1;
-        if ((offset & 0x80000000u) || uint64_t(offset) + size > bytes.size())
-            throw FormatError(path, "damaged BIG archive: an entry reaches past the end of the file");
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-std::vector<SimEntry> DirectoryOfFile(const std::string& path)
-{
-    const BigDirectory directory = ReadBigDirectory(path);
     std::vector<SimEntry> entries;
     entries.reserve(directory.entries.size());
     for (const BigDirectoryEntry& e : directory.entries)
@@ -69,15 +36,12 @@ std::vector<SimEntry> DirectoryOfFile(const std::string& path)
     return entries;
 }
 
-uint64_t ArchiveSize(const std::vector<SimEntry>& entries)
+// An archive the pack itself brings as a loose file: its bytes are in
+// memory, not yet on disk.
+std::vector<SimEntry> DirectoryOfBytes(const std::vector<uint8_t>& bytes, const std::string& path)
 {
-    uint64_t size = 16 + 8;
-    for (const SimEntry& e : entries)
-        size += e.name.size() + 9 + e.size;
-    return size;
+    return EntriesOf(ReadBigDirectory(bytes.data(), bytes.size(), path));
 }
-
-uint64_t HeaderFileSize(size_t entryCount) { return 16 + 8 * uint64_t(entryCount); }
 
 std::string FolderOf(const std::string& path)
 {
@@ -358,7 +322,7 @@ private:
         }
         if (!plan_.files[file.planIndex].existed)
             throw FileError(path, "not found", FileErrorKind::NotFound);
-        return DirectoryOfFile(path);
+        return EntriesOf(ReadBigDirectory(path));
     }
 
     void Open(const PlannedRecord& planned)
@@ -406,14 +370,14 @@ private:
             return false;
         }
         SimFile& archive = File(openPath_);
-        Write(openPath_, archive, PlannedFileKind::Archive, ArchiveSize(entries_));
+        Write(openPath_, archive, PlannedFileKind::Archive, BigArchiveFileSize(entries_));
         archive.content = Content::Directory;
         archive.entries = std::move(entries_);
         entries_.clear();
         const std::string header = HeaderFilePath(openPath_);
         SimFile& headerFile = File(header);
         plan_.files[archive.planIndex].headerFile = headerFile.planIndex;
-        Write(header, headerFile, PlannedFileKind::HeaderFile, HeaderFileSize(archive.entries.size()));
+        Write(header, headerFile, PlannedFileKind::HeaderFile, BigHeaderFileSize(archive.entries.size()));
         headerFile.content = Content::Blob;
         return true;
     }

@@ -34,13 +34,6 @@ struct RunStop {
 
 RunStop FileStop(std::string path, std::string cause) { return {FileFailure{std::move(path), std::move(cause)}}; }
 
-// The writers keep "path: cause"; the box names the file on its own.
-std::string CauseOf(const std::string& described, const std::string& path)
-{
-    const std::string prefix = path + ": ";
-    return described.rfind(prefix, 0) == 0 ? described.substr(prefix.size()) : described;
-}
-
 // One install as a transaction over the files the plan names.
 class Transaction {
 public:
@@ -267,12 +260,14 @@ private:
         open_.reset();
         out.SetPath(folder_ + staged);
         // Mend: a failed write ends the run in the file-error box; it is
-        // never followed by "Setup complete".
+        // never followed by "Setup complete". Whichever file failed (the
+        // staged one, or the version it streams from), it is a version of
+        // the game's archive, and the box names that.
         if (!out.Write())
-            throw FileStop(archive.path, CauseOf(out.LastError(), out.Path()));
+            throw FileStop(archive.path, out.LastError()->Cause());
         current_[openFile_] = staged;
         if (!out.WriteHeaderFile())
-            throw FileStop(header.path, CauseOf(out.LastError(), HeaderFilePath(out.Path())));
+            throw FileStop(header.path, out.LastError()->Cause());
         current_[archive.headerFile] = StagedName(openFile_, ".bh");
     }
 

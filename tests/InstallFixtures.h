@@ -34,7 +34,7 @@ inline void WriteBig(const std::string& path, const NamedBytes& entries)
         e.size = static_cast<uint32_t>(bytes.size());
         archive.AddEntry(std::move(e));
     }
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
 }
 
 inline NamedBytes ReadBig(const std::string& path)

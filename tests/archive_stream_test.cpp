@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,16 @@ protected:
     fs::path dir_;
 };
 
+// Both writers failed, with the same file, cause and kind.
+void ExpectSameFailure(const std::optional<FileError>& streamed, const std::optional<FileError>& whole)
+{
+    ASSERT_TRUE(streamed);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(streamed->Path(), whole->Path());
+    EXPECT_EQ(streamed->Cause(), whole->Cause());
+    EXPECT_EQ(streamed->Kind(), whole->Kind());
+}
+
 // Applies the changes to copies of `source` both ways and compares the
 // archives, the header files, the entry offsets and the errors.
 void ExpectSameWrites(const std::string& source, const std::string& wholePath, const std::string& streamedPath,
@@ -169,8 +180,8 @@ void ExpectSameWrites(const std::string& source, const std::string& wholePath, c
     }
     const bool wholeOk = whole.Write() && whole.WriteHeaderFile();
     const bool streamedOk = streamed.Write() && streamed.WriteHeaderFile();
-    ASSERT_TRUE(wholeOk) << whole.LastError();
-    ASSERT_TRUE(streamedOk) << streamed.LastError();
+    ASSERT_TRUE(wholeOk) << whole.LastError()->Describe();
+    ASSERT_TRUE(streamedOk) << streamed.LastError()->Describe();
     EXPECT_EQ(Get(streamedPath), Get(wholePath));
     EXPECT_EQ(Get(HeaderFilePath(streamedPath)), Get(HeaderFilePath(wholePath)));
     EXPECT_EQ(streamed.HeaderLength(), whole.HeaderLength());
@@ -182,7 +193,7 @@ void ExpectSameWrites(const std::string& source, const std::string& wholePath, c
     // A second write from the new file gives it back unchanged: the entries
     // now refer to their new places.
     const Bytes first = Get(streamedPath);
-    ASSERT_TRUE(streamed.Write()) << streamed.LastError();
+    ASSERT_TRUE(streamed.Write()) << streamed.LastError()->Describe();
     EXPECT_EQ(Get(streamedPath), first);
     for (int32_t i = 0; i < whole.EntryCount(); ++i)
         EXPECT_EQ(streamed.ReadEntry(i), whole.GetEntry(i).data) << i;
@@ -269,7 +280,9 @@ TEST_F(ArchiveStreamTest, AnArchiveChangedSinceOpeningIsNotWritten)
     const Bytes other = Laid({{"a.txt", Text("abc")}, {"b.txt", Text("xyz")}});
     Put("game.big", other);
     EXPECT_FALSE(archive.Write());
-    EXPECT_EQ(archive.LastError(), path + ": the archive changed since it was opened");
+    ASSERT_TRUE(archive.LastError());
+    EXPECT_EQ(archive.LastError()->Path(), path);
+    EXPECT_EQ(archive.LastError()->Cause(), "the archive changed since it was opened");
     EXPECT_EQ(Get(path), other);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
@@ -281,8 +294,8 @@ TEST_F(ArchiveStreamTest, WritingElsewhereKeepsReadingTheSource)
     StreamedBigArchive archive = StreamedBigArchive::Open(path);
     archive.AddEntry(MakeEntry("c.txt", Text("c")));
     archive.SetPath(PathOf("staged.big"));
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
-    ASSERT_TRUE(archive.Write()) << archive.LastError();  // the source is still the old file
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();  // the source is still the old file
     EXPECT_EQ(Get(path), source);
     EXPECT_EQ(Get(PathOf("staged.big")),
               Laid({{"a.txt", Text("abc")}, {"b.txt", Pattern(200000, 4)}, {"c.txt", Text("c")}}));
@@ -303,7 +316,7 @@ TEST_F(ArchiveStreamTest, FailuresReadAsTheWholeArchivesAndLeaveTheTargetAsItWas
         whole.AddEntry(wrong);
         EXPECT_FALSE(streamed.Write());
         EXPECT_FALSE(whole.Write());
-        EXPECT_EQ(streamed.LastError(), whole.LastError());
+        ExpectSameFailure(streamed.LastError(), whole.LastError());
         EXPECT_EQ(Get(path), source);
     }
     {
@@ -314,10 +327,10 @@ TEST_F(ArchiveStreamTest, FailuresReadAsTheWholeArchivesAndLeaveTheTargetAsItWas
         BigArchive moved(PathOf("no such folder/x.big"));
         EXPECT_FALSE(streamed.Write());
         EXPECT_FALSE(moved.Write());
-        EXPECT_EQ(streamed.LastError(), moved.LastError());
+        ExpectSameFailure(streamed.LastError(), moved.LastError());
         EXPECT_FALSE(streamed.WriteHeaderFile());
         EXPECT_FALSE(moved.WriteHeaderFile());
-        EXPECT_EQ(streamed.LastError(), moved.LastError());
+        ExpectSameFailure(streamed.LastError(), moved.LastError());
     }
     // Every changing operation of a write failing in turn: the error names
     // the archive with the injected cause, and the old file stays until the
@@ -347,10 +360,11 @@ TEST_F(ArchiveStreamTest, FailuresReadAsTheWholeArchivesAndLeaveTheTargetAsItWas
         });
         EXPECT_FALSE(archive.Write());
         os::SetFaultInjector({});
-        EXPECT_NE(archive.LastError().find("injected failure"), std::string::npos) << archive.LastError();
+        ASSERT_TRUE(archive.LastError());
+        EXPECT_EQ(archive.LastError()->Cause(), "injected failure");
         if (failed != os::FileOp::Flush || k + 1 < operations) {
             EXPECT_EQ(Get(path), source);
-            ASSERT_TRUE(archive.Write()) << archive.LastError();
+            ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
         }
         EXPECT_EQ(Get(path), Laid({{"a.txt", Text("replaced")}, {"big.bin", Pattern(300000, 5)}}));
     }

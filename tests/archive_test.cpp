@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/BigArchive.h"
+#include "archive/BigDirectory.h"
 #include "archive/ByteOrder.h"
 #include "os/CodePage.h"
 #include "os/FaultInjection.h"
@@ -190,26 +193,56 @@ struct Damage {
     bool badId = false;              // then the text is exactly "Bad ID"
 };
 
+// Every way an archive's directory is read: from its file, with the
+// entries' bytes (BigArchive::Open) or without, and from its bytes held in
+// memory, as a pack brings an archive. Each gives the number of entries.
+struct DirectoryReader {
+    const char* label;
+    size_t (*read)(const std::string& path, const Bytes& file);
+};
+const DirectoryReader kReaders[] = {
+    {"BigArchive::Open",
+     [](const std::string& path, const Bytes&) { return size_t(BigArchive::Open(path).EntryCount()); }},
+    {"ReadBigDirectory(path)",
+     [](const std::string& path, const Bytes&) { return ReadBigDirectory(path).entries.size(); }},
+    {"ReadBigDirectory(bytes)",
+     [](const std::string& path, const Bytes& file) {
+         // An exact copy, so that a read past its end is a read past the
+         // allocation (caught by the sanitizer build).
+         const std::unique_ptr<uint8_t[]> exact(new uint8_t[file.size()]);
+         std::copy(file.begin(), file.end(), exact.get());
+         return ReadBigDirectory(exact.get(), file.size(), path).entries.size();
+     }},
+};
+
+// `path` holds d.file. Every reader refuses it with the same text.
 void ExpectRefused(const std::string& path, const Damage& d)
 {
     SCOPED_TRACE(d.label);
-    try {
-        BigArchive archive = BigArchive::Open(path);
-        ADD_FAILURE() << "opened with " << archive.EntryCount() << " entries";
-    } catch (const FormatError& e) {
-        EXPECT_EQ(e.Path(), path);
-        EXPECT_NE(e.Describe().find(path), std::string::npos);
-        if (d.badId) {
-            EXPECT_STREQ(e.what(), "Bad ID");
-        } else {
-            bool named = false;
-            for (const std::string& w : d.words)
-                named = named || std::string(e.what()).find(w) != std::string::npos;
-            EXPECT_TRUE(named) << "unclear: " << e.what();
+    std::vector<std::string> texts;
+    for (const DirectoryReader& reader : kReaders) {
+        SCOPED_TRACE(reader.label);
+        try {
+            const size_t entries = reader.read(path, d.file);
+            ADD_FAILURE() << "read with " << entries << " entries";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.Path(), path);
+            EXPECT_NE(e.Describe().find(path), std::string::npos);
+            if (d.badId) {
+                EXPECT_STREQ(e.what(), "Bad ID");
+            } else {
+                bool named = false;
+                for (const std::string& w : d.words)
+                    named = named || std::string(e.what()).find(w) != std::string::npos;
+                EXPECT_TRUE(named) << "unclear: " << e.what();
+            }
+            texts.push_back(e.what());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a format error: " << e.what();
         }
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "not a format error: " << e.what();
     }
+    for (const std::string& text : texts)
+        EXPECT_EQ(text, texts.front());
 }
 
 // A valid archive of two entries, as the writer makes it; its last entry is
@@ -221,6 +254,43 @@ Bytes TwoEntryArchive()
                 Be(65), Be(3), Text("sub\\two.dat"), {0},
                 Text("L253"), {0, 0, 0, 0},
                 Text("hello"), Text("abc")});
+}
+
+// The memory reader finds in valid archives exactly what the file reader
+// finds: header length, size, every name, offset and size.
+TEST_F(ArchiveTest, BytesInMemoryReadAsTheirFile)
+{
+    const Bytes empty = Cat({Text("BIGF"), Le(0x12345678), Be(0), Be(0xCAFEF00D)});
+    // A directory longer than the file reader's window of 64 KiB, names
+    // crossing its edges.
+    std::vector<std::pair<std::string, Bytes>> many;
+    for (int i = 0; i < 6000; ++i)
+        many.emplace_back("folder\\entry number " + std::to_string(i) + ".dat", Text(std::to_string(i)));
+    BigArchive manyArchive(PathOf("many.big"));
+    for (const auto& [name, bytes] : many)
+        manyArchive.AddEntry(MakeEntry(name, std::string(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(manyArchive.Write()) << manyArchive.LastError()->Describe();
+    ASSERT_GT(manyArchive.HeaderLength(), 2 << 16);
+    const Bytes manyFile = Get(PathOf("many.big"));
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", empty}, {"a.txt", kATxtArchive}, {"two entries", TwoEntryArchive()}, {"6000 entries", manyFile}};
+    for (const auto& [label, file] : cases) {
+        SCOPED_TRACE(label);
+        const std::string path = Put("valid.big", file);
+        const BigDirectory fromFile = ReadBigDirectory(path);
+        const BigDirectory fromBytes = ReadBigDirectory(file.data(), file.size(), path);
+        EXPECT_EQ(fromBytes.headerLength, fromFile.headerLength);
+        EXPECT_EQ(fromBytes.fileSize, file.size());
+        EXPECT_EQ(fromFile.fileSize, file.size());
+        ASSERT_EQ(fromBytes.entries.size(), fromFile.entries.size());
+        for (size_t i = 0; i < fromFile.entries.size(); ++i) {
+            EXPECT_EQ(fromBytes.entries[i].name, fromFile.entries[i].name) << i;
+            EXPECT_EQ(fromBytes.entries[i].offset, fromFile.entries[i].offset) << i;
+            EXPECT_EQ(fromBytes.entries[i].size, fromFile.entries[i].size) << i;
+        }
+    }
+    EXPECT_EQ(ReadBigDirectory(kATxtArchive.data(), kATxtArchive.size(), "a.big").entries.at(0).name, "a.txt");
 }
 
 TEST_F(ArchiveTest, TheTwoEntryFixtureIsValid)
@@ -297,8 +367,8 @@ TEST_F(ArchiveTest, DamagedHeadersAndDirectoriesAreRefused)
 TEST_F(ArchiveTest, WritesTheEmptyArchiveAndItsHeaderFile)
 {
     BigArchive archive(PathOf("empty.big"));
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
-    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
+    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError()->Describe();
     EXPECT_EQ(Get(PathOf("empty.big")),
               (Bytes{0x42, 0x49, 0x47, 0x46, 0x18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x18,
                      0x4C, 0x32, 0x35, 0x33, 0, 0, 0, 0}));
@@ -313,10 +383,10 @@ TEST_F(ArchiveTest, WritesTheATxtArchiveAndItsHeaderFile)
     BigArchive archive(PathOf("a.big"));
     archive.AddEntry(MakeEntry("a.txt", "abc"));
     ASSERT_EQ(archive.GetEntry(0).offset, 0);
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
     EXPECT_EQ(archive.HeaderLength(), 38);
     EXPECT_EQ(archive.GetEntry(0).offset, 38);
-    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError();
+    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError()->Describe();
     EXPECT_EQ(Get(PathOf("a.big")), kATxtArchive);
     EXPECT_EQ(Get(PathOf("a.bh")), kATxtHeaderFile);
 }
@@ -325,7 +395,7 @@ TEST_F(ArchiveTest, HeaderFileBeforeAnyWriteListsOffsetZero)
 {
     BigArchive archive(PathOf("a.big"));
     archive.AddEntry(MakeEntry("a.txt", "abc"));
-    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError();
+    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError()->Describe();
     EXPECT_EQ(Get(PathOf("a.bh")), Cat({Text("BINF"), Le(24), Be(1), Be(24), Be(0), Be(3)}));
 }
 
@@ -335,13 +405,13 @@ TEST_F(ArchiveTest, AnEmptyEntrySharesItsOffsetWithTheNext)
     archive.AddEntry(MakeEntry("ten", "0123456789"));
     archive.AddEntry(MakeEntry("zero", ""));
     archive.AddEntry(MakeEntry("five", "ABCDE"));
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
     const int32_t h = 16 + (3 + 9) + (4 + 9) + (4 + 9) + 8;
     EXPECT_EQ(archive.HeaderLength(), h);
     EXPECT_EQ(archive.GetEntry(0).offset, h);
     EXPECT_EQ(archive.GetEntry(1).offset, h + 10);
     EXPECT_EQ(archive.GetEntry(2).offset, h + 10);
-    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError();
+    ASSERT_TRUE(archive.WriteHeaderFile()) << archive.LastError()->Describe();
     EXPECT_EQ(Get(PathOf("three.bh")),
               Cat({Text("BINF"), Le(40), Be(3), Be(40), Be(h), Be(10), Be(h + 10), Be(0), Be(h + 10), Be(5)}));
     const Bytes file = Get(PathOf("three.big"));
@@ -370,7 +440,7 @@ TEST_F(ArchiveTest, WriteThenOpenGivesBackTheSameEntries)
     BigArchive archive(PathOf("round.big"));
     for (const BigEntry& e : made)
         archive.AddEntry(MakeEntry(e.name, std::string(e.data.begin(), e.data.end())));
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
 
     const BigArchive back = BigArchive::Open(PathOf("round.big"));
     ASSERT_EQ(back.EntryCount(), archive.EntryCount());
@@ -393,7 +463,7 @@ TEST_F(ArchiveTest, ALongerReplacementShiftsLaterOffsets)
     archive.AddEntry(MakeEntry("two", "22"));
     archive.AddEntry(MakeEntry("three", "333"));
     archive.AddEntry(MakeEntry("four", "4"));
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
 
     BigArchive opened = BigArchive::Open(PathOf("r.big"));
     std::vector<int32_t> before;
@@ -403,7 +473,7 @@ TEST_F(ArchiveTest, ALongerReplacementShiftsLaterOffsets)
     BigEntry& two = opened.GetEntry(opened.FindEntry("TWO"));
     two.data = Text("222222222");
     two.size = 9;
-    ASSERT_TRUE(opened.Write()) << opened.LastError();
+    ASSERT_TRUE(opened.Write()) << opened.LastError()->Describe();
 
     const BigArchive back = BigArchive::Open(PathOf("r.big"));
     ASSERT_EQ(back.EntryCount(), 4);
@@ -422,12 +492,25 @@ TEST_F(ArchiveTest, AnEntryWhoseBufferDisagreesWithItsSizeIsNotWritten)
     BigArchive archive = BigArchive::Open(path);
     archive.GetEntry(0).size = 10;  // but only 3 bytes held
     EXPECT_FALSE(archive.Write());
-    EXPECT_NE(archive.LastError().find("a.txt"), std::string::npos) << archive.LastError();
+    // Not the file layer's failure, but kept as one of the archive.
+    ASSERT_TRUE(archive.LastError());
+    EXPECT_EQ(archive.LastError()->Path(), path);
+    EXPECT_NE(archive.LastError()->Cause().find("a.txt"), std::string::npos) << archive.LastError()->Cause();
     EXPECT_EQ(Get(path), kATxtArchive);
     EXPECT_EQ(Listing(), std::vector<std::string>{"a.big"});
 }
 
 // --- Failing writes ---------------------------------------------------------
+
+// A writer's failure names the file it was writing (or the temporary beside
+// it, whose name starts with the file's) and, apart, the cause.
+void ExpectFailureOf(const std::optional<FileError>& failure, const std::string& path)
+{
+    ASSERT_TRUE(failure) << "no failure kept";
+    EXPECT_EQ(failure->Path().rfind(path, 0), 0u) << failure->Path();
+    EXPECT_FALSE(failure->Cause().empty());
+    EXPECT_EQ(failure->Cause().find(path), std::string::npos) << "the path again in " << failure->Cause();
+}
 
 // Runs `write` once with every file operation recorded, then once per
 // operation with that operation failing. `check(op, afterRename, ok)` judges
@@ -485,7 +568,7 @@ TEST_F(ArchiveTest, AFailedWriteLeavesTheOldArchiveAndNoTemporary)
                 EXPECT_EQ(now.size(), 16u + 9 + 5 + 9 + 7 + 8 + 3 + 200000);
             } else {
                 EXPECT_EQ(now, old);
-                EXPECT_NE(archive.LastError().find(path), std::string::npos) << archive.LastError();
+                ExpectFailureOf(archive.LastError(), path);
             }
             EXPECT_EQ(Listing(), std::vector<std::string>{"game.big"});
         });
@@ -508,8 +591,7 @@ TEST_F(ArchiveTest, AFailedHeaderFileWriteLeavesTheOldHeaderFile)
                 EXPECT_EQ(now, Cat({Text("BINF"), Le(24), Be(1), Be(24), Be(0), Be(3)}));
             } else {
                 EXPECT_EQ(now, oldHeader);
-                EXPECT_NE(archive.LastError().find(PathOf("game.bh")), std::string::npos)
-                    << archive.LastError();
+                ExpectFailureOf(archive.LastError(), PathOf("game.bh"));
             }
             EXPECT_EQ(Listing(), std::vector<std::string>{"game.bh"});
         });
@@ -521,10 +603,17 @@ TEST_F(ArchiveTest, WritingIntoAMissingFolderFailsAndCreatesNothing)
     BigArchive archive(path);
     archive.AddEntry(MakeEntry("a.txt", "abc"));
     EXPECT_FALSE(archive.Write());
-    EXPECT_NE(archive.LastError().find(path), std::string::npos) << archive.LastError();
+    ExpectFailureOf(archive.LastError(), path);
+    EXPECT_EQ(archive.LastError()->Kind(), FileErrorKind::NotFound);
     EXPECT_FALSE(archive.WriteHeaderFile());
-    EXPECT_NE(archive.LastError().find("x.bh"), std::string::npos) << archive.LastError();
+    ExpectFailureOf(archive.LastError(), PathOf("no such folder/x.bh"));
     EXPECT_TRUE(Listing().empty());
+    // Once the folder is there, the writes succeed and keep no failure.
+    fs::create_directory(dir_ / "no such folder");
+    EXPECT_TRUE(archive.Write());
+    EXPECT_FALSE(archive.LastError());
+    EXPECT_TRUE(archive.WriteHeaderFile());
+    EXPECT_FALSE(archive.LastError());
 }
 
 TEST_F(ArchiveTest, ATargetThatCannotBeReplacedFailsAndLeavesNoTemporary)
@@ -536,7 +625,7 @@ TEST_F(ArchiveTest, ATargetThatCannotBeReplacedFailsAndLeavesNoTemporary)
     BigArchive archive(PathOf("game.big"));
     archive.AddEntry(MakeEntry("a.txt", "abc"));
     EXPECT_FALSE(archive.Write());
-    EXPECT_NE(archive.LastError().find(PathOf("game.big")), std::string::npos) << archive.LastError();
+    ExpectFailureOf(archive.LastError(), PathOf("game.big"));
     EXPECT_EQ(Listing(), std::vector<std::string>{"game.big"});
     EXPECT_TRUE(fs::is_directory(dir_ / "game.big"));
     EXPECT_TRUE(fs::exists(dir_ / "game.big" / "keep"));
@@ -577,7 +666,7 @@ TEST_F(ArchiveTest, AddEntryOfAnExistingNameKeepsBoth)
     EXPECT_EQ(archive.GetEntry(1).data, Text("new"));
     EXPECT_EQ(archive.FindEntry("a.txt"), 0);
     EXPECT_EQ(archive.FindEntry("A.TXT"), 0);
-    ASSERT_TRUE(archive.Write()) << archive.LastError();
+    ASSERT_TRUE(archive.Write()) << archive.LastError()->Describe();
     const BigArchive back = BigArchive::Open(PathOf("a.big"));
     ASSERT_EQ(back.EntryCount(), 2);
     EXPECT_EQ(back.GetEntry(0).data, Text("abc"));

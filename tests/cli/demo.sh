@@ -23,4 +23,10 @@ plain=$("$BIGPATCH" fat dump a/game/data/fifa.fat --json | grep -c '"compressed"
 # Archives of uneven size, as a game's are.
 sizes=$(stat -c %s a/game/data/zdata_*.big | sort -n)
 [ "$(echo "$sizes" | tail -1)" -gt $((2 * $(echo "$sizes" | head -1))) ] || fail "archives of even size: $sizes"
+# An archive that cannot be written: a folder stands where it goes. The
+# message names it once, then says why.
+mkdir -p blocked/game/data/zdata_01.big
+"$BIGPATCH" demo blocked --no-pack >/dev/null 2>err.txt && fail "demo over a folder in the archive's place"
+grep -q 'zdata_01\.big: ' err.txt || fail "the failure does not name the archive: $(cat err.txt)"
+[ "$(grep -o 'zdata_01\.big' err.txt | wc -l)" -eq 1 ] || fail "the archive named more than once: $(cat err.txt)"
 echo "demo: ok"

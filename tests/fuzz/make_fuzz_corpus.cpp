@@ -47,7 +47,7 @@ Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& entries)
         archive.AddEntry(std::move(entry));
     }
     if (!archive.Write())
-        throw std::runtime_error(archive.LastError());
+        throw std::runtime_error(archive.LastError()->Describe());
     return os::ReadWholeFile(path);
 }
 
