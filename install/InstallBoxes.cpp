@@ -30,6 +30,11 @@ Box UnsafePath(const std::string& target, const std::string& name)
     return {"error! unsafe path in files.data:\n" + target + "\n" + name, std::nullopt, BoxIcon::None};
 }
 
+Box ReservedPath(const std::string& target, const std::string& name)
+{
+    return {"error! reserved path in files.data:\n" + target + "\n" + name, std::nullopt, BoxIcon::None};
+}
+
 Box Complete() { return {"Setup complete", std::string("ok"), BoxIcon::Information}; }
 
 }  // namespace boxes

@@ -22,6 +22,8 @@ Box ReplaceEntryMissing(const std::string& path, const std::string& name);
 Box EntryNotInArchive(const std::string& path, const std::string& name);
 // A record whose path would leave the game folder: the pack is refused.
 Box UnsafePath(const std::string& target, const std::string& name);
+// A record that would write into the install's own backup folder.
+Box ReservedPath(const std::string& target, const std::string& name);
 
 // The progress display's text, and the end of a complete install.
 inline constexpr char kProgressText[] = "Wait, installing...";

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "install/GamePath.h"
 #include "install/InstallPlan.h"
 
-inline constexpr char kBackupFolderName[] = "bigpatch-backup\\";
 // Inside an install's folder: the new files while staging, the replaced ones.
 inline constexpr char kStagedFolderName[] = "new";
 inline constexpr char kKeptFolderName[] = "old";

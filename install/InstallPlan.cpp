@@ -12,7 +12,9 @@
 #include "archive/BigDirectory.h"
 #include "archive/BigLayout.h"
 #include "gameindex/FileIndex.h"
+#include "install/GamePath.h"
 #include "install/InstallBoxes.h"
+#include "install/InstallJournal.h"
 #include "install/PathSafety.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
@@ -51,9 +53,9 @@ std::string FolderOf(const std::string& path)
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Identifies a file under the game folder as the file system does: two
-// spellings of one file give the same key (letter case, separators).
-std::string FileKey(const std::string& path)
+// Identifies a file as the file system does: two spellings of one file
+// give the same key (letter case, separators).
+std::string HostFileKey(const std::string& path)
 {
     std::string key;
     try {
@@ -184,6 +186,16 @@ private:
     {
         if (LeavesGameFolder(relative))
             Fail(boxes::UnsafePath(planned.target, planned.name), Quoted(relative) + " leaves the game folder");
+        if (IsInBackupFolder(relative))
+            Fail(boxes::ReservedPath(planned.target, planned.name),
+                 Quoted(relative) + " lies in " + kBackupFolderName + ", where installs keep what undoes them");
+    }
+
+    // A file under the game folder in the one form the plan compares: the
+    // spellings Windows reads as one file are one file here.
+    std::string FileKey(const std::string& path) const
+    {
+        return HostFileKey(game_ + CanonicalGamePath(Relative(path)));
     }
 
     int32_t PackEntryOf(const PlannedRecord& planned)
@@ -332,7 +344,7 @@ private:
         broken_ = false;
         openFile_ = file.planIndex;
         openTarget_ = planned.target;
-        openPath_ = planned.path;
+        openPath_ = plan_.files[file.planIndex].path;  // as the plan first named it: one header file for every spelling
         const std::string key = FileKey(planned.path);
         if (unopenable_.count(key)) {
             broken_ = true;

@@ -7,6 +7,7 @@
 
 #include "gameindex/FileIndex.h"
 #include "gameindex/RefPack.h"
+#include "install/GamePath.h"
 #include "install/InstallPlan.h"
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
@@ -199,6 +200,10 @@ std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecor
         const std::string relative = KindOfRecord(r) == RecordKind::Copy ? target + entry.name : target;
         if (LeavesGameFolder(relative))
             issues.push_back(origin.At(where, true, Shown(relative) + " leaves the game folder: the installer refuses the pack"));
+        else if (IsInBackupFolder(relative))
+            issues.push_back(origin.At(where, true, Shown(relative) + " lies in " + kBackupFolderName +
+                                                        ", where installs keep what undoes them: the installer "
+                                                        "refuses the pack"));
         else if (KindOfRecord(r) != RecordKind::Copy && target.empty())
             issues.push_back(origin.At(where, true, "the record names no archive"));
         if (KindOfRecord(r) == RecordKind::Copy && LooksLikeRefPack(entry.data.data(), entry.data.size()))

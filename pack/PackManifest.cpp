@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "install/InstallScript.h"
+#include "install/GamePath.h"
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
 #include "os/FileError.h"
@@ -59,6 +60,8 @@ bool SplitFields(std::string_view line, std::vector<Field>& fields, std::string&
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const std::string kReservedShown = std::string(kBackupFolderName);
 
 // UTF-8 to the ANSI code page, or the reason it cannot be.
 std::optional<std::string> ToAnsi(const std::string& utf8, std::string& why)
@@ -190,6 +193,9 @@ private:
             if (kind == RecordKind::Copy) {
                 if (LeavesGameFolder(*target + *name))
                     Error("the file " + Quoted(fields[2].text + fields[1].text) + " leaves the game folder");
+                else if (IsInBackupFolder(*target + *name))
+                    Error("the file " + Quoted(fields[2].text + fields[1].text) + " lies in " + kReservedShown +
+                          ", the folder where installs keep what undoes them; no pack may write there");
                 else if (!target->empty() && target->back() != '\\' && target->back() != '/')
                     Warning("the folder " + Quoted(fields[2].text) +
                             " does not end in a backslash; the installer puts the name right after "
@@ -199,6 +205,9 @@ private:
                     Error(kindName + " needs the archive it works on (e.g. data\\zdata_02.big)");
                 else if (LeavesGameFolder(*target))
                     Error("the archive " + Quoted(fields[2].text) + " leaves the game folder");
+                else if (IsInBackupFolder(*target))
+                    Error("the archive " + Quoted(fields[2].text) + " lies in " + kReservedShown +
+                          ", the folder where installs keep what undoes them; no pack may write there");
                 else if (target->find('/') != std::string::npos)
                     Warning("the archive " + Quoted(fields[2].text) +
                             " holds a slash; the installer compares archive names byte for byte, "

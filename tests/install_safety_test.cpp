@@ -472,3 +472,68 @@ TEST_F(InstallSafetyTest, ThePlanFollowsEarlierRecords)
 }
 
 }  // namespace
+
+namespace {
+
+class HostilePathTest : public InstallSafetyTest {};
+
+// One archive spelled two ways by consecutive groups of records: the second
+// group must read what the first left, or the first group's entry is lost.
+TEST_F(HostilePathTest, OneArchiveSpelledTwoWaysIsOneFile)
+{
+    const char* const spellings[] = {"DATA\\.\\zdata_02.big", "data\\\\zdata_02.big", "data/zdata_02.big",
+                                     "data\\zdata_02.big.", "data\\zdata_02.big "};
+    for (const char* alias : spellings) {
+        SCOPED_TRACE(alias);
+        const std::string pack = (root / "alias.data").string();
+        MakePack(pack, {{"first.txt", "data\\zdata_02.big", 1, 0}, {"second.txt", alias, 1, 0}},
+                 {{"first.txt", B("1")}, {"second.txt", B("2")}});
+        const std::string game = FreshGame();
+        const InstallPlan plan = PlanInstall({game, pack});
+        ASSERT_TRUE(plan.Holds()) << FailureText(plan.Failure()->failure);
+        EXPECT_EQ(plan.records[0].file, plan.records[1].file);
+        SilentUi ui;
+        ASSERT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << ui.last;
+        const NamedBytes entries = ReadBig(game + "data/zdata_02.big");
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[2], (std::pair<std::string, Bytes>{"first.txt", B("1")}));
+        EXPECT_EQ(entries[3], (std::pair<std::string, Bytes>{"second.txt", B("2")}));
+    }
+}
+
+// What an install keeps in its folder is how it is undone: a pack that
+// plants a journal there could make the next run "recover" by deleting the
+// player's files. Refused before anything changes, in every spelling.
+TEST_F(HostilePathTest, NoPackWritesIntoTheBackupFolder)
+{
+    struct Case {
+        Rec record;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {{"journal", "bigpatch-backup\\0001\\", 0, 0}, "journal"},
+        {{"journal", "BIGPATCH-BACKUP\\0001\\", 0, 0}, "journal"},
+        {{"journal", ".\\bigpatch-backup.\\0001\\", 0, 0}, "journal"},
+        {{"bigpatch-backup\\0001\\journal", "", 0, 0}, "bigpatch-backup\\0001\\journal"},
+        {{"bigpatch-backup", "", 0, 0}, "bigpatch-backup"},  // a file in the folder's place
+        {{"x.txt", "bigpatch-backup/0001/new/f0.big", 1, 0}, "x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.target + " + " + c.record.name);
+        const std::string pack = (root / "reserved.data").string();
+        MakePack(pack, {{"readme.txt", "", 0, 0}, c.record},
+                 {{"readme.txt", B("new readme")}, {c.entry, B("state swapping\n")}});
+        const std::string game = FreshGame();
+        const InstallPlan plan = PlanInstall({game, pack});
+        ASSERT_FALSE(plan.Holds());
+        EXPECT_EQ(plan.Failure()->record, 2u);
+        const Box* box = std::get_if<Box>(&plan.Failure()->failure);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text.rfind("error! reserved path in files.data:\n", 0), 0u) << box->text;
+        SilentUi ui;
+        EXPECT_EQ(Install(game, ui, pack), InstallOutcome::Failed);
+        EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));
+    }
+}
+
+}  // namespace

@@ -82,6 +82,9 @@ const LineCase kLineCases[] = {
     {"add a.ini C:\\x.big a.ini", "leaves the game folder", nullptr},
     {"copy a.txt ..\\ a.txt", "the file \"..\\a.txt\" leaves the game folder", nullptr},
     {"copy ..\\..\\a.txt docs\\ a.txt", "leaves the game folder", nullptr},
+    {"copy journal bigpatch-backup\\0001\\ a.txt", "lies in bigpatch-backup\\, the folder where installs keep", nullptr},
+    {"copy Bigpatch-Backup.\\0001\\journal \"\" a.txt", "lies in bigpatch-backup\\", nullptr},
+    {"add a.ini bigpatch-backup\\0001\\new\\f0.big a.ini", "the archive \"bigpatch-backup\\0001\\new\\f0.big\" lies in", nullptr},
     // Installs, but probably not as meant.
     {"copy a.txt docs a.txt", nullptr, "the file becomes \"docsa.txt\""},
     {"add sub/a.ini data\\zdata_02.big a.ini", nullptr, "holds a slash"},
@@ -554,6 +557,9 @@ TEST_F(PackManifestTest, ABuiltPacksOwnConsistency)
          {{true, "install.exec is RefPack-compressed"}, {false, "not a whole number"}, {true, "holds no record"}}},
         {"a path out", {{"install.exec", fixtures::Script({{"a.txt", "..\\", 0, 0}})}, {"a.txt", B("a")}},
          {{true, "leaves the game folder"}}},
+        {"a path into the backup folder",
+         {{"install.exec", fixtures::Script({{"journal", "BIGPATCH-BACKUP\\0001\\", 0, 0}})}, {"journal", B("j")}},
+         {{true, "lies in bigpatch-backup\\, where installs keep what undoes them"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,21 @@
+#pragma once
+// Paths under the game folder as Windows reads them. A pack may spell one
+// file many ways (data\zdata_02.big, DATA\.\zdata_02.big, data\\zdata_02.big.),
+// and the plan must see one file in all of them, or an archive planned as two
+// files loses the changes of the first when the second is written.
+
+#include <string>
+
+// The install's own folder in the game folder: journals, staged and kept files.
+inline constexpr char kBackupFolderName[] = "bigpatch-backup\\";
+
+// `relative` with the components Windows ignores left out: "." and empty ones
+// (a doubled separator), and the dots and blanks it drops from the end of a
+// component; backslashes between the rest. Letter case is kept: matching it
+// is the file system's business.
+std::string CanonicalGamePath(const std::string& relative);
+
+// True when `relative` (a record's target, or target + entry name) is the
+// install's own folder "bigpatch-backup\" or lies inside it, in any spelling:
+// what an install keeps there is how it is undone, and no pack may write it.
+bool IsInBackupFolder(const std::string& relative);
