@@ -1,6 +1,6 @@
 #pragma once
-// What every command of the tool shares: how it registers itself, how it
-// ends (exit status 0 done, 1 failed, 2 usage), and how it names files.
+// What every command of the tool shares: how it ends (exit status 0 done,
+// 1 failed, 2 usage), how it names files, and how it finds the game.
 
 #include <CLI/CLI.hpp>
 
@@ -10,12 +10,6 @@
 namespace cli {
 
 enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
-
-// Each command file registers its commands with a static Registration.
-using Registrar = std::function<void(CLI::App& app)>;
-struct Registration {
-    Registration(int order, Registrar registrar);
-};
 
 // Makes `action` the command's work; its result is the process's exit status.
 // FileError and other exceptions escaping it are reported on stderr as

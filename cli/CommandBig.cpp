@@ -8,6 +8,7 @@
 #include "archive/BigArchive.h"
 #include "archive/BigDirectory.h"
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "os/CodePage.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
@@ -158,7 +159,10 @@ int Create(const std::string& outPath, const std::string& from, const std::vecto
     return kExitOk;
 }
 
-const Registration registration(10, [](CLI::App& app) {
+}  // namespace
+
+void AddBigCommand(CLI::App& app)
+{
     CLI::App* big = app.add_subcommand("big", "Work with BIG archives");
     big->require_subcommand(1);
 
@@ -194,7 +198,6 @@ const Registration registration(10, [](CLI::App& app) {
         }
         return Create(createOut, createFrom, createFiles);
     });
-});
+}
 
-}  // namespace
 }  // namespace cli

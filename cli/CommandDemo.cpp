@@ -2,12 +2,13 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "cli/DemoGame.h"
 
 namespace cli {
-namespace {
 
-const Registration registration(90, [](CLI::App& app) {
+void AddDemoCommand(CLI::App& app)
+{
     CLI::App* demo = app.add_subcommand(
         "demo", "Make DIR/game (a small game folder of the real one's shape) and DIR/pack/files.data");
     static std::string folder;
@@ -28,7 +29,6 @@ const Registration registration(90, [](CLI::App& app) {
             std::printf("pack: %s/pack/files.data\n", folder.c_str());
         return static_cast<int>(kExitOk);
     });
-});
+}
 
-}  // namespace
 }  // namespace cli

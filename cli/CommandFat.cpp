@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "gameindex/FileIndex.h"
 #include "os/File.h"
 
@@ -171,7 +172,10 @@ int Verify(const std::string& gameOption)
     return kExitFailed;
 }
 
-const Registration registration(30, [](CLI::App& app) {
+}  // namespace
+
+void AddFatCommand(CLI::App& app)
+{
     CLI::App* fat = app.add_subcommand("fat", "Work with the game's file index data\\fifa.fat");
     fat->require_subcommand(1);
 
@@ -194,7 +198,6 @@ const Registration registration(30, [](CLI::App& app) {
     static std::string verifyGame;
     AddGameOption(verify, verifyGame);
     SetAction(verify, [] { return Verify(verifyGame); });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -6,6 +6,7 @@
 
 #include "archive/BigArchive.h"
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "gameindex/RefPack.h"
 #include "install/PackBuilder.h"
 #include "install/PackCheck.h"
@@ -329,7 +330,10 @@ int Check(const std::string& packOption, const std::string& gameOption)
     return ok ? kExitOk : kExitFailed;
 }
 
-const Registration registration(30, [](CLI::App& app) {
+}  // namespace
+
+void AddPackCommand(CLI::App& app)
+{
     CLI::App* pack = app.add_subcommand("pack", "Make packs (files.data) from a manifest, look into them, check them");
     pack->require_subcommand(1);
 
@@ -360,7 +364,6 @@ const Registration registration(30, [](CLI::App& app) {
     check->add_option("PACK", checkPack, "the pack, e.g. files.data")->required();
     check->add_option("--game", checkGame, "also check the records against this game folder");
     SetAction(check, [] { return Check(checkPack, checkGame); });
-});
+}
 
-}  // namespace
 }  // namespace cli

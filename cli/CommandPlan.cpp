@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "install/InstallPlan.h"
 
 namespace cli {
@@ -99,7 +100,10 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     return kExitFailed;
 }
 
-const Registration registration(21, [](CLI::App& app) {
+}  // namespace
+
+void AddPlanCommand(CLI::App& app)
+{
     CLI::App* plan = app.add_subcommand(
         "plan", "Show what installing a pack would do, record by record, and whether it would fail; "
                 "nothing is changed");
@@ -109,7 +113,6 @@ const Registration registration(21, [](CLI::App& app) {
     plan->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
     SetAction(plan, [] { return Plan(game, pack, json); });
-});
+}
 
-}  // namespace
 }  // namespace cli

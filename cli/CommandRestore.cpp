@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "install/InstallRestore.h"
 #include "os/File.h"
 
@@ -86,7 +87,10 @@ int History(const std::string& gameOption)
     return kExitOk;
 }
 
-const Registration registration(22, [](CLI::App& app) {
+}  // namespace
+
+void AddRestoreCommands(CLI::App& app)
+{
     CLI::App* restore = app.add_subcommand(
         "restore", "Undo the last finished install (every file it changed back, every file it made removed)");
     static std::string game;
@@ -100,7 +104,6 @@ const Registration registration(22, [](CLI::App& app) {
     static std::string historyGame;
     AddGameOption(history, historyGame);
     SetAction(history, [] { return History(historyGame); });
-});
+}
 
-}  // namespace
 }  // namespace cli
