@@ -24,6 +24,10 @@ std::string ToHost(const std::string& ansi);
 // The game folder: `option` if given (with or without a trailing separator),
 // otherwise the registry lookup. Ends in a separator; empty when not found.
 std::string GameFolderFrom(const std::string& option);
+// The game folder of a command that works on one, from GameFolderFrom; empty
+// after saying why it will not do: the registry names none, or the folder
+// does not exist.
+std::string GameOrError(const std::string& option);
 // Adds --game DIR to a command.
 void AddGameOption(CLI::App* command, std::string& game);
 

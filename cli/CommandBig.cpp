@@ -9,6 +9,7 @@
 #include "archive/BigDirectory.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "install/PathSafety.h"
 #include "os/CodePage.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
@@ -52,31 +53,24 @@ int List(const std::string& archivePath, bool json)
     return kExitOk;
 }
 
-// An entry name as a path under the output folder, or a reason to refuse it:
-// nothing from an archive may land outside the folder it is extracted to.
+// An entry name as a path under the output folder, or a reason to refuse it.
+// Nothing from an archive may land outside the folder it is extracted to (the
+// rule the install keeps to in the game folder), and each name must be one
+// file's: a leading separator would make it absolute here, an empty folder
+// or a trailing separator names no file.
 std::string UnsafeReason(const std::string& name)
 {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
     if (name.empty())
         return "the name is empty";
-    if (name[0] == '\\' || name[0] == '/')
+    if (separator(name[0]))
         return "the name is an absolute path";
-    if (name.find(':') != std::string::npos)
-        return "the name holds a drive or stream (\":\")";
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("\\/", start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string part = name.substr(start, end - start);
-        // Windows drops trailing dots and blanks of a path component, so
-        // ".. " and "..." lead out of the folder there just as ".." does.
-        if (part.size() > 1 && part.find_first_not_of(". ") == std::string::npos)
-            return "the name leaves the folder (\"" + part + "\")";
-        if (part.empty() && end != name.size() && start != 0)
+    if (const std::string refusal = PathRefusal(name); !refusal.empty())
+        return "the name " + refusal;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (separator(name[i - 1]) && separator(name[i]))
             return "the name holds an empty folder";
-        start = end + 1;
-    }
-    if (name.back() == '\\' || name.back() == '/')
+    if (separator(name.back()))
         return "the name ends in a separator";
     return {};
 }

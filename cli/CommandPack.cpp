@@ -124,17 +124,6 @@ int Init(const std::string& folderOption)
     return kExitOk;
 }
 
-// The game folder of a --game option, or empty after saying why it will not do.
-std::string GameOrError(const std::string& option)
-{
-    const std::string game = GameFolderFrom(option);
-    if (!os::FolderExists(game)) {
-        Error(option + ": no such game folder");
-        return {};
-    }
-    return game;
-}
-
 // Prints issues, errors first; true when none is an error.
 bool Report(const std::string& prefix, const std::vector<PackIssue>& issues)
 {

@@ -27,14 +27,6 @@ std::string When(int64_t time)
     return text;
 }
 
-std::string GameOrError(const std::string& option)
-{
-    const std::string game = GameFolderFrom(option);
-    if (game.empty())
-        Error("the game folder was not found in the registry; give --game DIR");
-    return game;
-}
-
 int Restore(const std::string& gameOption, bool all, bool force)
 {
     const std::string game = GameOrError(gameOption);

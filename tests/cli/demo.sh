@@ -3,12 +3,7 @@
 # uneven size, RefPack and plain entries, the same bytes for the same seed
 # (the entries are made on several threads), other bytes for another seed,
 # an index that verifies.
-set -u
-BIGPATCH=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+source "$(dirname "$0")/common.bash" "$1"
 
 "$BIGPATCH" demo a --scale 0.005 --no-pack >/dev/null || fail "demo a"
 "$BIGPATCH" demo b --scale 0.005 --no-pack >/dev/null || fail "demo b"
@@ -23,4 +18,4 @@ plain=$("$BIGPATCH" fat dump a/game/data/fifa.fat --json | grep -c '"compressed"
 # Archives of uneven size, as a game's are.
 sizes=$(stat -c %s a/game/data/zdata_*.big | sort -n)
 [ "$(echo "$sizes" | tail -1)" -gt $((2 * $(echo "$sizes" | head -1))) ] || fail "archives of even size: $sizes"
-echo "demo: ok"
+finish
