@@ -1,6 +1,4 @@
 // bigpatch big list | extract | create: the BIG archive tools.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -9,24 +7,13 @@
 #include "archive/BigDirectory.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "install/PathSafety.h"
-#include "os/CodePage.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
 
 namespace cli {
 namespace {
-
-// JSON is UTF-8 on every host, while ToHost gives the console's encoding
-// (the ANSI code page itself on Windows).
-std::string JsonText(const std::string& ansi)
-{
-    try {
-        return os::AnsiToUtf8(ansi);
-    } catch (const std::exception&) {
-        return ansi;  // shown with replacement characters
-    }
-}
 
 int List(const std::string& archivePath, bool json)
 {
@@ -37,12 +24,12 @@ int List(const std::string& archivePath, bool json)
         for (size_t i = 0; i < directory.entries.size(); ++i) {
             const BigDirectoryEntry& e = directory.entries[i];
             entries.push_back({{"index", i}, {"offset", e.offset}, {"size", e.size},
-                               {"name", JsonText(e.name)}});
+                               {"name", JsonName(e.name)}});
         }
-        nlohmann::json out = {{"archive", JsonText(path)},
+        nlohmann::json out = {{"archive", JsonName(path)},
                               {"headerLength", directory.headerLength},
                               {"entries", entries}};
-        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        PrintJsonDocument(out);
         return kExitOk;
     }
     std::printf("%7s %10s %10s  %s\n", "index", "offset", "size", "name");

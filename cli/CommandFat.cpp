@@ -1,11 +1,10 @@
 // bigpatch fat rebuild | dump | verify: the game's file index data\fifa.fat.
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstring>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "gameindex/FileIndex.h"
 #include "os/File.h"
 
@@ -86,15 +85,18 @@ int Dump(const std::string& indexOption, bool json)
                                {"archive", r.archiveNumber},
                                {"compressed", r.compressed}});
         }
-        nlohmann::json out = {{"index", indexOption},
+        nlohmann::json slots = nlohmann::json::array();
+        for (const std::string& name : index.slotNames)
+            slots.push_back(JsonName(name));
+        nlohmann::json out = {{"index", JsonName(path)},
                               {"fixedBytes", Hex(index.fixedBytes, 4)},
                               {"slotCount", index.slotCount},
                               {"slotsStandard", IsStandardSlotTable(index)},
-                              {"slots", index.slotNames},
+                              {"slots", slots},
                               {"recordSize", index.recordSize},
                               {"count", index.declaredCount},
                               {"records", records}};
-        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        PrintJsonDocument(out);
         return kExitOk;
     }
     std::printf("magic        BFAT\n");

@@ -1,12 +1,11 @@
 // bigpatch pack init | build | show | check: making packs from a manifest.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "archive/BigArchive.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "gameindex/RefPack.h"
 #include "install/PackBuilder.h"
 #include "install/PackCheck.h"
@@ -227,7 +226,6 @@ int Show(const std::string& packOption, bool json)
         used[scriptIndex] = true;
 
     const auto compressed = [](const BigEntry& e) { return LooksLikeRefPack(e.data.data(), e.data.size()); };
-    const auto replace = nlohmann::json::error_handler_t::replace;
 
     nlohmann::json jsonRecords = nlohmann::json::array();
     if (!json) {
@@ -249,8 +247,8 @@ int Show(const std::string& packOption, bool json)
                                      {"kind", KindOf(r)},
                                      {"intoArchive", r.intoArchive},
                                      {"operation", r.operation},
-                                     {"name", ToHost(RecordName(r))},
-                                     {"target", ToHost(RecordTarget(r))}};
+                                     {"name", JsonName(RecordName(r))},
+                                     {"target", JsonName(RecordTarget(r))}};
             if (index >= 0)
                 record["entry"] = {{"index", index},
                                    {"size", pack.GetEntry(index).size},
@@ -277,7 +275,7 @@ int Show(const std::string& packOption, bool json)
             continue;
         const BigEntry& e = pack.GetEntry(i);
         if (json) {
-            others.push_back({{"index", i}, {"name", ToHost(e.name)}, {"size", e.size}, {"compressed", compressed(e)}});
+            others.push_back({{"index", i}, {"name", JsonName(e.name)}, {"size", e.size}, {"compressed", compressed(e)}});
             continue;
         }
         if (!headed)
@@ -286,13 +284,13 @@ int Show(const std::string& packOption, bool json)
         std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(e) ? "yes" : "no", ToHost(e.name).c_str());
     }
     if (json) {
-        nlohmann::json out = {{"pack", packOption},
+        nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
                               {"script", scriptIndex >= 0 ? nlohmann::json{{"index", scriptIndex},
                                                                           {"size", pack.GetEntry(scriptIndex).size}}
                                                           : nlohmann::json(nullptr)},
                               {"records", jsonRecords},
                               {"otherEntries", others}};
-        std::printf("%s\n", out.dump(2, ' ', false, replace).c_str());
+        PrintJsonDocument(out);
     }
     return kExitOk;
 }

@@ -1,11 +1,10 @@
 // bigpatch plan: what an install would do, checked as the install checks it
 // before it changes anything.
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "install/InstallPlan.h"
 
 namespace cli {
@@ -55,14 +54,14 @@ void PrintJson(const InstallPlan& plan)
     for (const PlannedRecord& r : plan.records)
         records.push_back({{"record", r.number},
                            {"action", PlanActionName(r.action)},
-                           {"name", ToHost(r.name)},
-                           {"target", ToHost(r.target)},
-                           {"path", ToHost(r.path)},
+                           {"name", JsonName(r.name)},
+                           {"target", JsonName(r.target)},
+                           {"path", JsonName(r.path)},
                            {"size", r.size},
                            {"replacedSize", r.replacedSize}});
     nlohmann::json files = nlohmann::json::array();
     for (const PlannedFile& f : plan.files)
-        files.push_back({{"path", ToHost(f.relative)},
+        files.push_back({{"path", JsonName(f.relative)},
                          {"kind", PlannedFileKindName(f.kind)},
                          {"change", f.kind == PlannedFileKind::Index ? "index" : f.existed ? "change" : "create"},
                          {"oldSize", f.oldSize},
@@ -72,15 +71,15 @@ void PrintJson(const InstallPlan& plan)
         const PlanFailure& f = *plan.failure;
         out["failure"] = {{"record", f.record},
                           {"kind", f.kind == PlanFailure::Kind::Box ? "box" : "file error"},
-                          {"text", ToHost(f.text)},
-                          {"caption", f.caption ? nlohmann::json(ToHost(*f.caption)) : nlohmann::json()},
-                          {"message", ToHost(FailureText(f))}};
+                          {"text", JsonName(f.text)},
+                          {"caption", f.caption ? nlohmann::json(JsonName(*f.caption)) : nlohmann::json()},
+                          {"message", JsonName(FailureText(f))}};
     } else {
         out["files"] = files;
         out["bytesToWrite"] = plan.bytesToWrite;
         out["freeSpace"] = plan.freeSpace;
     }
-    std::printf("%s\n", out.dump(2).c_str());
+    PrintJsonDocument(out);
 }
 
 int Plan(const std::string& game, const std::string& pack, bool json)

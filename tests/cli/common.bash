@@ -46,6 +46,16 @@ with open(sys.argv[1], "wb") as out:
 PY
 }
 
+# json_check FILE PYTHON: FILE parses as JSON, bound to `doc`, and the
+# assertions of PYTHON hold; a failure shows what did not.
+json_check() {
+    python3 - "$1" "$2" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+exec(sys.argv[2])
+PY
+}
+
 be32() {
     printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((($1 >> 24) & 255)) $((($1 >> 16) & 255)) \
         $((($1 >> 8) & 255)) $(($1 & 255)))"
