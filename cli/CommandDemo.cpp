@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/DemoGame.h"
+#include "install/InstallScript.h"
 
 namespace cli {
 
@@ -26,7 +27,7 @@ void AddDemoCommand(CLI::App& app)
         MakeDemo(FromHost(folder), options);
         std::printf("game: %s/game\n", folder.c_str());
         if (options.pack)
-            std::printf("pack: %s/pack/files.data\n", folder.c_str());
+            std::printf("pack: %s/pack/%s\n", folder.c_str(), kPackFileName);
         return static_cast<int>(kExitOk);
     });
 }

@@ -23,7 +23,7 @@ void AddInstallCommand(CLI::App& app)
 {
     CLI::App* install = app.add_subcommand(
         "install", "Install a pack into the game, as the pack's setup.exe would");
-    static std::string game, pack = "files.data";
+    static std::string game, pack = kPackFileName;
     AddGameOption(install, game);
     install->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
     SetAction(install, [] { return Install(game, pack); });

@@ -330,7 +330,7 @@ void AddPackCommand(CLI::App& app)
     SetAction(init, [] { return Init(initFolder); });
 
     CLI::App* build = pack->add_subcommand("build", "Make a pack from a manifest; nothing is written when it has errors");
-    static std::string buildManifest, buildOut = "files.data", buildGame, buildLevel = "fast";
+    static std::string buildManifest, buildOut = kPackFileName, buildGame, buildLevel = "fast";
     build->add_option("MANIFEST", buildManifest, "the manifest")->required();
     build->add_option("-o", buildOut, "the pack to write (default: files.data in the current folder)");
     build->add_option("--game", buildGame, "also check the records against this game folder");

@@ -106,7 +106,7 @@ void AddPlanCommand(CLI::App& app)
     CLI::App* plan = app.add_subcommand(
         "plan", "Show what installing a pack would do, record by record, and whether it would fail; "
                 "nothing is changed");
-    static std::string game, pack = "files.data";
+    static std::string game, pack = kPackFileName;
     static bool json = false;
     AddGameOption(plan, game);
     plan->add_option("--pack", pack, "the pack (default: files.data in the current folder)");

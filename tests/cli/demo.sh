@@ -18,4 +18,21 @@ plain=$("$BIGPATCH" fat dump a/game/data/fifa.fat --json | grep -c '"compressed"
 # Archives of uneven size, as a game's are.
 sizes=$(stat -c %s a/game/data/zdata_*.big | sort -n)
 [ "$(echo "$sizes" | tail -1)" -gt $((2 * $(echo "$sizes" | head -1))) ] || fail "archives of even size: $sizes"
+
+# The small demo's pack: the same bytes for one seed, the script first, its
+# records every kind over two archives, and nothing its own check objects to.
+"$BIGPATCH" demo p >/dev/null || fail "demo p"
+"$BIGPATCH" demo q >/dev/null || fail "demo q"
+cmp -s p/pack/files.data q/pack/files.data || fail "two demo packs of one seed differ"
+"$BIGPATCH" big list p/pack/files.data | sed -n 2p | grep -q ' install.exec$' || fail "install.exec is not the first entry"
+"$BIGPATCH" pack show p/pack/files.data --json >show.json || fail "pack show of the demo pack"
+json_check show.json '
+kinds = [(r["kind"], r["target"]) for r in doc["records"]]
+assert kinds == [("copy", ""), ("copy", "docs\\"), ("add", "data\\zdata_02.big"), ("replace", "data\\zdata_02.big"),
+                 ("add", "data\\zdata_02.big"), ("replace", "data\\zdata_03.big"), ("replace", "data\\zdata_03.big")], kinds
+assert all(r["entry"] is not None for r in doc["records"]) and doc["otherEntries"] == [], doc
+assert doc["script"] == {"index": 0, "size": 402 * 7}, doc["script"]
+' || fail "the demo pack's records"
+"$BIGPATCH" pack check p/pack/files.data --game p/game >check.txt 2>&1 || fail "check of the demo pack: $(cat check.txt)"
+grep -q "no errors, 0 warnings" check.txt || fail "the demo pack's check: $(cat check.txt)"
 finish
