@@ -1,6 +1,6 @@
 #pragma once
-// What every command of the tool shares: how it registers itself, how it
-// ends (exit status 0 done, 1 failed, 2 usage), and how it names files.
+// What every command of the tool shares: how it ends (exit status 0 done,
+// 1 failed, 2 usage), how it names files, and how it finds the game.
 
 #include <CLI/CLI.hpp>
 
@@ -10,12 +10,6 @@
 namespace cli {
 
 enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
-
-// Each command file registers its commands with a static Registration.
-using Registrar = std::function<void(CLI::App& app)>;
-struct Registration {
-    Registration(int order, Registrar registrar);
-};
 
 // Makes `action` the command's work; its result is the process's exit status.
 // FileError and other exceptions escaping it are reported on stderr as
@@ -30,6 +24,10 @@ std::string ToHost(const std::string& ansi);
 // The game folder: `option` if given (with or without a trailing separator),
 // otherwise the registry lookup. Ends in a separator; empty when not found.
 std::string GameFolderFrom(const std::string& option);
+// The game folder of a command that works on one, from GameFolderFrom; empty
+// after saying why it will not do: the registry names none, or the folder
+// does not exist.
+std::string GameOrError(const std::string& option);
 // Adds --game DIR to a command.
 void AddGameOption(CLI::App* command, std::string& game);
 

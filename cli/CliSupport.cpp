@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 #include "install/GameFolder.h"
 #include "os/CodePage.h"
+#include "os/File.h"
 
 namespace cli {
 
@@ -28,6 +29,20 @@ std::string GameFolderFrom(const std::string& option)
     if (folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
     return folder;
+}
+
+std::string GameOrError(const std::string& option)
+{
+    const std::string game = GameFolderFrom(option);
+    if (game.empty()) {
+        Error("the game folder was not found in the registry; give --game DIR");
+        return {};
+    }
+    if (!os::FolderExists(game)) {
+        Error((option.empty() ? os::HostPath(game) : option) + ": no such game folder");
+        return {};
+    }
+    return game;
 }
 
 void AddGameOption(CLI::App* command, std::string& game)

@@ -1,6 +1,4 @@
 // bigpatch big list | extract | create: the BIG archive tools.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -8,23 +6,14 @@
 #include "archive/BigArchive.h"
 #include "archive/BigDirectory.h"
 #include "cli/Cli.h"
-#include "os/CodePage.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+#include "install/PathSafety.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
 
 namespace cli {
 namespace {
-
-// JSON is UTF-8 on every host, while ToHost gives the console's encoding
-// (the ANSI code page itself on Windows).
-std::string JsonText(const std::string& ansi)
-{
-    try {
-        return os::AnsiToUtf8(ansi);
-    } catch (const std::exception&) {
-        return ansi;  // shown with replacement characters
-    }
-}
 
 int List(const std::string& archivePath, bool json)
 {
@@ -35,12 +24,12 @@ int List(const std::string& archivePath, bool json)
         for (size_t i = 0; i < directory.entries.size(); ++i) {
             const BigDirectoryEntry& e = directory.entries[i];
             entries.push_back({{"index", i}, {"offset", e.offset}, {"size", e.size},
-                               {"name", JsonText(e.name)}});
+                               {"name", JsonName(e.name)}});
         }
-        nlohmann::json out = {{"archive", JsonText(path)},
+        nlohmann::json out = {{"archive", JsonName(path)},
                               {"headerLength", directory.headerLength},
                               {"entries", entries}};
-        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        PrintJsonDocument(out);
         return kExitOk;
     }
     std::printf("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
@@ -51,31 +40,24 @@ int List(const std::string& archivePath, bool json)
     return kExitOk;
 }
 
-// An entry name as a path under the output folder, or a reason to refuse it:
-// nothing from an archive may land outside the folder it is extracted to.
+// An entry name as a path under the output folder, or a reason to refuse it.
+// Nothing from an archive may land outside the folder it is extracted to (the
+// rule the install keeps to in the game folder), and each name must be one
+// file's: a leading separator would make it absolute here, an empty folder
+// or a trailing separator names no file.
 std::string UnsafeReason(const std::string& name)
 {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
     if (name.empty())
         return "the name is empty";
-    if (name[0] == '\\' || name[0] == '/')
+    if (separator(name[0]))
         return "the name is an absolute path";
-    if (name.find(':') != std::string::npos)
-        return "the name holds a drive or stream (\":\")";
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("\\/", start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string part = name.substr(start, end - start);
-        // Windows drops trailing dots and blanks of a path component, so
-        // ".. " and "..." lead out of the folder there just as ".." does.
-        if (part.size() > 1 && part.find_first_not_of(". ") == std::string::npos)
-            return "the name leaves the folder (\"" + part + "\")";
-        if (part.empty() && end != name.size() && start != 0)
+    if (const std::string refusal = PathRefusal(name); !refusal.empty())
+        return "the name " + refusal;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (separator(name[i - 1]) && separator(name[i]))
             return "the name holds an empty folder";
-        start = end + 1;
-    }
-    if (name.back() == '\\' || name.back() == '/')
+    if (separator(name.back()))
         return "the name ends in a separator";
     return {};
 }
@@ -158,7 +140,10 @@ int Create(const std::string& outPath, const std::string& from, const std::vecto
     return kExitOk;
 }
 
-const Registration registration(10, [](CLI::App& app) {
+}  // namespace
+
+void AddBigCommand(CLI::App& app)
+{
     CLI::App* big = app.add_subcommand("big", "Work with BIG archives");
     big->require_subcommand(1);
 
@@ -194,7 +179,6 @@ const Registration registration(10, [](CLI::App& app) {
         }
         return Create(createOut, createFrom, createFiles);
     });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "cli/DemoGame.h"
+#include "install/InstallScript.h"
 
 namespace cli {
-namespace {
 
-const Registration registration(90, [](CLI::App& app) {
+void AddDemoCommand(CLI::App& app)
+{
     CLI::App* demo = app.add_subcommand(
         "demo", "Make DIR/game (a small game folder of the real one's shape) and DIR/pack/files.data");
     static std::string folder;
@@ -25,10 +27,9 @@ const Registration registration(90, [](CLI::App& app) {
         MakeDemo(FromHost(folder), options);
         std::printf("game: %s/game\n", folder.c_str());
         if (options.pack)
-            std::printf("pack: %s/pack/files.data\n", folder.c_str());
+            std::printf("pack: %s/pack/%s\n", folder.c_str(), kPackFileName);
         return static_cast<int>(kExitOk);
     });
-});
+}
 
-}  // namespace
 }  // namespace cli

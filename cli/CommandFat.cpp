@@ -1,30 +1,27 @@
 // bigpatch fat rebuild | dump | verify: the game's file index data\fifa.fat.
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstring>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "gameindex/FileIndex.h"
 #include "os/File.h"
 
 namespace cli {
 namespace {
 
-constexpr char kIndexName[] = "data\\fifa.fat";
-
 // A path as the user's file system spells it, for messages.
 std::string Shown(const std::string& path) { return os::HostPath(path); }
 
-// The game folder of --game or the registry, or empty after saying why not.
-std::string GameFolderOrError(const std::string& option)
+// The game folder of --game or the registry, or empty after saying why not:
+// the index lies in, and covers, its data folder.
+std::string GameWithDataOrError(const std::string& option)
 {
-    const std::string game = GameFolderFrom(option);
-    if (game.empty()) {
-        Error("the game folder was not found in the registry; give --game DIR");
+    const std::string game = GameOrError(option);
+    if (game.empty())
         return {};
-    }
-    if (!os::FolderExists(game + "data\\")) {
+    if (!os::FolderExists(DataFolderOf(game))) {
         Error(Shown(game) + ": no data folder in the game folder");
         return {};
     }
@@ -52,11 +49,11 @@ std::string Describe(const IndexRecord& r)
 
 int Rebuild(const std::string& gameOption, const std::string& output)
 {
-    const std::string game = GameFolderOrError(gameOption);
+    const std::string game = GameWithDataOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const std::string indexPath = output.empty() ? game + kIndexName : FromHost(output);
-    RebuildFileIndex(indexPath, game + "data\\");
+    const std::string indexPath = output.empty() ? IndexPathOf(game) : FromHost(output);
+    RebuildFileIndex(indexPath, DataFolderOf(game));
     std::fflush(stdout);
     const uint64_t size = os::FileSize(indexPath);
     std::printf("%s: %llu records\n", Shown(indexPath).c_str(),
@@ -88,15 +85,18 @@ int Dump(const std::string& indexOption, bool json)
                                {"archive", r.archiveNumber},
                                {"compressed", r.compressed}});
         }
-        nlohmann::json out = {{"index", indexOption},
+        nlohmann::json slots = nlohmann::json::array();
+        for (const std::string& name : index.slotNames)
+            slots.push_back(JsonName(name));
+        nlohmann::json out = {{"index", JsonName(path)},
                               {"fixedBytes", Hex(index.fixedBytes, 4)},
                               {"slotCount", index.slotCount},
                               {"slotsStandard", IsStandardSlotTable(index)},
-                              {"slots", index.slotNames},
+                              {"slots", slots},
                               {"recordSize", index.recordSize},
                               {"count", index.declaredCount},
                               {"records", records}};
-        std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        PrintJsonDocument(out);
         return kExitOk;
     }
     std::printf("magic        BFAT\n");
@@ -118,17 +118,17 @@ int Dump(const std::string& indexOption, bool json)
 int Verify(const std::string& gameOption)
 {
     constexpr size_t kShownDifferences = 5;
-    const std::string game = GameFolderOrError(gameOption);
+    const std::string game = GameWithDataOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const std::string indexPath = game + kIndexName;
+    const std::string indexPath = IndexPathOf(game);
     if (!os::FileExists(indexPath)) {
         Error(Shown(indexPath) + ": there is no index");
         return kExitFailed;
     }
     const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
     // A failure to read an archive propagates and is reported naming it.
-    const std::vector<uint8_t> rebuilt = BuildFileIndex(game + "data\\");
+    const std::vector<uint8_t> rebuilt = BuildFileIndex(DataFolderOf(game));
     std::fflush(stdout);
     if (onDisk == rebuilt) {
         std::printf("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(),
@@ -171,7 +171,10 @@ int Verify(const std::string& gameOption)
     return kExitFailed;
 }
 
-const Registration registration(30, [](CLI::App& app) {
+}  // namespace
+
+void AddFatCommand(CLI::App& app)
+{
     CLI::App* fat = app.add_subcommand("fat", "Work with the game's file index data\\fifa.fat");
     fat->require_subcommand(1);
 
@@ -194,7 +197,6 @@ const Registration registration(30, [](CLI::App& app) {
     static std::string verifyGame;
     AddGameOption(verify, verifyGame);
     SetAction(verify, [] { return Verify(verifyGame); });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -1,5 +1,6 @@
 // bigpatch install: the same install run as the window's Install button.
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "cli/ConsoleInstallUi.h"
 #include "install/InstallRun.h"
 
@@ -16,14 +17,16 @@ int Install(const std::string& game, const std::string& pack)
     return RunInstall(request, records, ui) == InstallOutcome::Complete ? kExitOk : kExitFailed;
 }
 
-const Registration registration(20, [](CLI::App& app) {
+}  // namespace
+
+void AddInstallCommand(CLI::App& app)
+{
     CLI::App* install = app.add_subcommand(
         "install", "Install a pack into the game, as the pack's setup.exe would");
-    static std::string game, pack = "files.data";
+    static std::string game, pack = kPackFileName;
     AddGameOption(install, game);
     install->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
     SetAction(install, [] { return Install(game, pack); });
-});
+}
 
-}  // namespace
 }  // namespace cli

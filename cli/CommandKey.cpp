@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "gameindex/EntryKey.h"
 
 namespace cli {
@@ -18,14 +19,16 @@ int Key(const std::vector<std::string>& names)
     return kExitOk;
 }
 
-const Registration registration(40, [](CLI::App& app) {
+}  // namespace
+
+void AddKeyCommand(CLI::App& app)
+{
     CLI::App* key = app.add_subcommand(
         "key", "Print the index key of entry names: name hash, key byte, type code, name");
     static std::vector<std::string> names;
     key->add_option("NAME", names, "entry names exactly as an archive stores them (case and folder part count)")
         ->required();
     SetAction(key, [] { return Key(names); });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -1,11 +1,11 @@
 // bigpatch pack init | build | show | check: making packs from a manifest.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "archive/BigArchive.h"
 #include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "gameindex/RefPack.h"
 #include "pack/PackBuilder.h"
 #include "pack/PackCheck.h"
@@ -123,17 +123,6 @@ int Init(const std::string& folderOption)
     return kExitOk;
 }
 
-// The game folder of a --game option, or empty after saying why it will not do.
-std::string GameOrError(const std::string& option)
-{
-    const std::string game = GameFolderFrom(option);
-    if (!os::FolderExists(game)) {
-        Error(option + ": no such game folder");
-        return {};
-    }
-    return game;
-}
-
 // Prints issues, errors first; true when none is an error.
 bool Report(const std::string& prefix, const std::vector<PackIssue>& issues)
 {
@@ -226,7 +215,6 @@ int Show(const std::string& packOption, bool json)
         used[scriptIndex] = true;
 
     const auto compressed = [](const BigEntry& e) { return LooksLikeRefPack(e.data.data(), e.data.size()); };
-    const auto replace = nlohmann::json::error_handler_t::replace;
 
     nlohmann::json jsonRecords = nlohmann::json::array();
     if (!json) {
@@ -248,8 +236,8 @@ int Show(const std::string& packOption, bool json)
                                      {"kind", RecordKindName(KindOfRecord(r))},
                                      {"intoArchive", r.intoArchive},
                                      {"operation", r.operation},
-                                     {"name", ToHost(RecordName(r))},
-                                     {"target", ToHost(RecordTarget(r))}};
+                                     {"name", JsonName(RecordName(r))},
+                                     {"target", JsonName(RecordTarget(r))}};
             if (index >= 0)
                 record["entry"] = {{"index", index},
                                    {"size", pack.GetEntry(index).size},
@@ -276,7 +264,7 @@ int Show(const std::string& packOption, bool json)
             continue;
         const BigEntry& e = pack.GetEntry(i);
         if (json) {
-            others.push_back({{"index", i}, {"name", ToHost(e.name)}, {"size", e.size}, {"compressed", compressed(e)}});
+            others.push_back({{"index", i}, {"name", JsonName(e.name)}, {"size", e.size}, {"compressed", compressed(e)}});
             continue;
         }
         if (!headed)
@@ -285,13 +273,13 @@ int Show(const std::string& packOption, bool json)
         std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(e) ? "yes" : "no", ToHost(e.name).c_str());
     }
     if (json) {
-        nlohmann::json out = {{"pack", packOption},
+        nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
                               {"script", scriptIndex >= 0 ? nlohmann::json{{"index", scriptIndex},
                                                                           {"size", pack.GetEntry(scriptIndex).size}}
                                                           : nlohmann::json(nullptr)},
                               {"records", jsonRecords},
                               {"otherEntries", others}};
-        std::printf("%s\n", out.dump(2, ' ', false, replace).c_str());
+        PrintJsonDocument(out);
     }
     return kExitOk;
 }
@@ -317,7 +305,10 @@ int Check(const std::string& packOption, const std::string& gameOption)
     return ok ? kExitOk : kExitFailed;
 }
 
-const Registration registration(30, [](CLI::App& app) {
+}  // namespace
+
+void AddPackCommand(CLI::App& app)
+{
     CLI::App* pack = app.add_subcommand("pack", "Make packs (files.data) from a manifest, look into them, check them");
     pack->require_subcommand(1);
 
@@ -327,7 +318,7 @@ const Registration registration(30, [](CLI::App& app) {
     SetAction(init, [] { return Init(initFolder); });
 
     CLI::App* build = pack->add_subcommand("build", "Make a pack from a manifest; nothing is written when it has errors");
-    static std::string buildManifest, buildOut = "files.data", buildGame, buildLevel = "fast";
+    static std::string buildManifest, buildOut = kPackFileName, buildGame, buildLevel = "fast";
     build->add_option("MANIFEST", buildManifest, "the manifest")->required();
     build->add_option("-o", buildOut, "the pack to write (default: files.data in the current folder)");
     build->add_option("--game", buildGame, "also check the records against this game folder");
@@ -348,7 +339,6 @@ const Registration registration(30, [](CLI::App& app) {
     check->add_option("PACK", checkPack, "the pack, e.g. files.data")->required();
     check->add_option("--game", checkGame, "also check the records against this game folder");
     SetAction(check, [] { return Check(checkPack, checkGame); });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -1,11 +1,11 @@
 // bigpatch plan: what an install would do, checked as the install checks it
 // before it changes anything.
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <variant>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "install/InstallPlan.h"
 
 namespace cli {
@@ -48,31 +48,31 @@ void PrintJson(const InstallPlan& plan)
     for (const PlannedRecord& r : plan.records)
         records.push_back({{"record", r.number},
                            {"action", RecordKindName(r.kind)},
-                           {"name", ToHost(r.name)},
-                           {"target", ToHost(r.target)},
-                           {"path", ToHost(r.path)},
+                           {"name", JsonName(r.name)},
+                           {"target", JsonName(r.target)},
+                           {"path", JsonName(r.path)},
                            {"size", r.size},
                            {"replacedSize", r.replacedSize}});
     nlohmann::json files = nlohmann::json::array();
     for (const PlannedFile& f : plan.files)
-        files.push_back({{"path", ToHost(f.relative)},
+        files.push_back({{"path", JsonName(f.relative)},
                          {"kind", PlannedFileKindName(f.kind)},
                          {"change", f.kind == PlannedFileKind::Index ? "index" : f.existed ? "change" : "create"},
                          {"oldSize", f.oldSize},
                          {"newSize", f.newSize}});
     nlohmann::json out = {{"records", records}, {"ok", plan.Holds()}};
     if (const PlanStop* stop = plan.Failure()) {
-        nlohmann::json failure = {{"record", stop->record}, {"message", ToHost(FailureText(stop->failure))},
-                                  {"why", ToHost(stop->why)}};
+        nlohmann::json failure = {{"record", stop->record}, {"message", JsonName(FailureText(stop->failure))},
+                                  {"why", JsonName(stop->why)}};
         if (const auto* box = std::get_if<Box>(&stop->failure)) {
             failure["kind"] = "box";
-            failure["text"] = ToHost(box->text);
-            failure["caption"] = box->caption ? nlohmann::json(ToHost(*box->caption)) : nlohmann::json();
+            failure["text"] = JsonName(box->text);
+            failure["caption"] = box->caption ? nlohmann::json(JsonName(*box->caption)) : nlohmann::json();
         } else {
             const FileFailure& file = std::get<FileFailure>(stop->failure);
             failure["kind"] = "file error";
-            failure["text"] = ToHost(file.path);
-            failure["caption"] = ToHost(file.cause);
+            failure["text"] = JsonName(file.path);
+            failure["caption"] = JsonName(file.cause);
         }
         out["failure"] = failure;
     } else {
@@ -80,7 +80,7 @@ void PrintJson(const InstallPlan& plan)
         out["bytesToWrite"] = plan.bytesToWrite;
         out["freeSpace"] = plan.freeSpace;
     }
-    std::printf("%s\n", out.dump(2).c_str());
+    PrintJsonDocument(out);
 }
 
 int Plan(const std::string& game, const std::string& pack, bool json)
@@ -101,17 +101,19 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     return kExitFailed;
 }
 
-const Registration registration(21, [](CLI::App& app) {
+}  // namespace
+
+void AddPlanCommand(CLI::App& app)
+{
     CLI::App* plan = app.add_subcommand(
         "plan", "Show what installing a pack would do, record by record, and whether it would fail; "
                 "nothing is changed");
-    static std::string game, pack = "files.data";
+    static std::string game, pack = kPackFileName;
     static bool json = false;
     AddGameOption(plan, game);
     plan->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
     SetAction(plan, [] { return Plan(game, pack, json); });
-});
+}
 
-}  // namespace
 }  // namespace cli

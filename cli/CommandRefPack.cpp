@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
 
@@ -37,7 +38,10 @@ int Encode(const std::string& in, const std::string& out, int header, const std:
     return kExitOk;
 }
 
-const Registration registration(50, [](CLI::App& app) {
+}  // namespace
+
+void AddRefPackCommand(CLI::App& app)
+{
     CLI::App* refpack = app.add_subcommand("refpack", "Decompress or compress RefPack data");
     refpack->require_subcommand(1);
 
@@ -58,7 +62,6 @@ const Registration registration(50, [](CLI::App& app) {
     encode->add_option("--level", level, "fast (default) or best (smallest output, slower)")
         ->check(CLI::IsMember({"fast", "best"}));
     SetAction(encode, [] { return Encode(encodeIn, encodeOut, header, level); });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "install/InstallRestore.h"
 #include "os/File.h"
 
@@ -24,14 +25,6 @@ std::string When(int64_t time)
     if (const std::tm* local = std::localtime(&t))
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
     return text;
-}
-
-std::string GameOrError(const std::string& option)
-{
-    const std::string game = GameFolderFrom(option);
-    if (game.empty())
-        Error("the game folder was not found in the registry; give --game DIR");
-    return game;
 }
 
 int Restore(const std::string& gameOption, bool all, bool force)
@@ -86,7 +79,10 @@ int History(const std::string& gameOption)
     return kExitOk;
 }
 
-const Registration registration(22, [](CLI::App& app) {
+}  // namespace
+
+void AddRestoreCommands(CLI::App& app)
+{
     CLI::App* restore = app.add_subcommand(
         "restore", "Undo the last finished install (every file it changed back, every file it made removed)");
     static std::string game;
@@ -100,7 +96,6 @@ const Registration registration(22, [](CLI::App& app) {
     static std::string historyGame;
     AddGameOption(history, historyGame);
     SetAction(history, [] { return History(historyGame); });
-});
+}
 
-}  // namespace
 }  // namespace cli

@@ -199,18 +199,6 @@ void WriteArchive(BigArchive& archive)
         throw *archive.LastError();
 }
 
-void AddRecord(InstallRecordList& records, const std::string& name, const std::string& target,
-               uint8_t intoArchive, uint8_t operation)
-{
-    auto record = std::make_unique<InstallRecord>();
-    std::memset(record.get(), 0, sizeof *record);
-    SetRecordText(record->name, name);
-    SetRecordText(record->target, target);
-    record->intoArchive = intoArchive;
-    record->operation = operation;
-    records.push_back(std::move(record));
-}
-
 }  // namespace
 
 void MakeDemo(const std::string& folder, const DemoOptions& options)
@@ -219,7 +207,7 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
     if (!base.empty() && base.back() != '\\' && base.back() != '/')
         base += '\\';
     const std::string game = base + "game\\";
-    os::CreateFolders(game + "data");
+    os::CreateFolders(DataFolderOf(game));
     os::CreateFolders(game + "docs");
 
     Random random(options.seed);
@@ -234,9 +222,7 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
     std::vector<std::string> replaceable[2];  // names the pack can replace in zdata_02 / zdata_03
     size_t made = 0;
     for (int a = 1; a <= archives; ++a) {
-        char archiveName[32];
-        std::snprintf(archiveName, sizeof archiveName, "zdata_%02d.big", a);
-        BigArchive archive(game + "data\\" + archiveName);
+        BigArchive archive(IndexedArchivePath(DataFolderOf(game), a));
         const size_t count = entries / archives + (static_cast<size_t>(a) <= entries % archives ? 1 : 0);
         const double archiveMean = small ? meanSize : meanSize * kArchiveWeights[a - 1];
         std::vector<PlannedEntry> planned;
@@ -272,43 +258,41 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
         planned.clear();
         WriteArchive(archive);
     }
-    RebuildFileIndex(game + "data\\fifa.fat", game + "data\\");
+    RebuildFileIndex(IndexPathOf(game), DataFolderOf(game));
     if (!options.pack)
         return;
     os::CreateFolders(base + "pack");
 
     // The pack: loose files, adds and replaces over two archives.
-    BigArchive pack(base + "pack\\files.data");
-    InstallRecordList records;
+    BigArchive pack(base + "pack\\" + kPackFileName);
+    std::vector<ScriptLine> script;
+    // The archives' paths under the game folder, as the records name them.
+    const std::string zdata02 = DataFolderOf("") + IndexedArchiveName(2);
+    const std::string zdata03 = DataFolderOf("") + IndexedArchiveName(3);
     const auto text = [&](const std::string& name, size_t size) {
         BigEntry e = MakeEntry(random, name, size, kKinds[4], false);
         pack.AddEntry(std::move(e));
     };
     text("readme_demo_pack.txt", 600);
-    AddRecord(records, "readme_demo_pack.txt", "", 0, 0);
+    script.push_back({RecordKind::Copy, "readme_demo_pack.txt", ""});
     text("demo_pack_notes.txt", 900);
-    AddRecord(records, "demo_pack_notes.txt", "docs\\", 0, 0);
+    script.push_back({RecordKind::Copy, "demo_pack_notes.txt", "docs\\"});
 
     pack.AddEntry(MakeEntry(random, "sceneassets\\banner\\demo_banner.fsh", 30000, kKinds[0], true));
-    AddRecord(records, "sceneassets\\banner\\demo_banner.fsh", "data\\zdata_02.big", 1, 0);
+    script.push_back({RecordKind::Add, "sceneassets\\banner\\demo_banner.fsh", zdata02});
     pack.AddEntry(MakeEntry(random, replaceable[0][1], 20000, kKinds[0], true));
-    AddRecord(records, replaceable[0][1], "data\\zdata_02.big", 1, 1);
+    script.push_back({RecordKind::Replace, replaceable[0][1], zdata02});
     pack.AddEntry(MakeEntry(random, "data\\ini\\demo_pack.ini", 2000, kKinds[4], false));
-    AddRecord(records, "data\\ini\\demo_pack.ini", "data\\zdata_02.big", 1, 0);
+    script.push_back({RecordKind::Add, "data\\ini\\demo_pack.ini", zdata02});
 
     pack.AddEntry(MakeEntry(random, replaceable[1][0], 40000, kKinds[0], true));
-    AddRecord(records, replaceable[1][0], "data\\zdata_03.big", 1, 1);
+    script.push_back({RecordKind::Replace, replaceable[1][0], zdata03});
     pack.AddEntry(MakeEntry(random, replaceable[1][2], 5000, kKinds[7], false));
-    AddRecord(records, replaceable[1][2], "data\\zdata_03.big", 1, 1);
+    script.push_back({RecordKind::Replace, replaceable[1][2], zdata03});
 
-    std::vector<uint8_t> script;
-    for (const auto& record : records) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(record.get());
-        script.insert(script.end(), bytes, bytes + sizeof *record);
-    }
     BigEntry scriptEntry;
-    scriptEntry.name = "install.exec";
-    scriptEntry.data = std::move(script);
+    scriptEntry.name = kInstallScriptName;
+    scriptEntry.data = MakeInstallScript(script);
     scriptEntry.size = static_cast<uint32_t>(scriptEntry.data.size());
     // The script comes first, as pack tools lay packs out.
     BigArchive ordered(pack.Path());

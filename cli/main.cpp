@@ -1,30 +1,19 @@
 // bigpatch: installs FIFA 2005 content packs and works with the game's BIG
 // archives, its file index and RefPack data, from the command line.
 #include <cstdio>
-#include <iostream>
-#include <map>
+#include <new>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "os/CodePage.h"
 #include "os/FileError.h"
 
 namespace cli {
 namespace {
 
-std::multimap<int, Registrar>& Registrars()
-{
-    static std::multimap<int, Registrar> registrars;
-    return registrars;
-}
-
 int g_exitStatus = kExitOk;
 
 }  // namespace
-
-Registration::Registration(int order, Registrar registrar)
-{
-    Registrars().emplace(order, std::move(registrar));
-}
 
 void SetAction(CLI::App* command, std::function<int()> action)
 {
@@ -63,8 +52,16 @@ int main(int argc, char** argv)
                    "use for this locale, else 1252)")
         ->check(CLI::PositiveNumber);
 
-    for (auto& [order, registrar] : cli::Registrars())
-        registrar(app);
+    // In the order the help lists them.
+    cli::AddBigCommand(app);
+    cli::AddInstallCommand(app);
+    cli::AddPlanCommand(app);
+    cli::AddRestoreCommands(app);
+    cli::AddFatCommand(app);
+    cli::AddPackCommand(app);
+    cli::AddKeyCommand(app);
+    cli::AddRefPackCommand(app);
+    cli::AddDemoCommand(app);
 
     app.parse_complete_callback([&] {
         if (codePage != 0 && !os::SetAnsiCodePage(codePage))

@@ -1,17 +1,8 @@
 #!/bin/bash
 # bigpatch big create | list | extract, end to end.
 # Usage: bash tests/cli/big.sh PATH_TO_BIGPATCH     (exit 0: every check passed)
-set -u
+source "$(dirname "$0")/common.bash" "$1"
 export LC_ALL=C  # byte lengths and byte order in this script
-
-BIGPATCH=$(realpath "${1:?usage: big.sh PATH_TO_BIGPATCH}")
-WORK=$(mktemp -d /tmp/bigpatch-cli-big-XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
 
 # run EXPECTED_STATUS ARGS...: runs bigpatch, keeps stdout in $WORK/out and
 # stderr in $WORK/err, and checks the exit status.
@@ -24,37 +15,6 @@ run() {
         return 1
     fi
     return 0
-}
-
-be32() {
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((($1 >> 24) & 255)) $((($1 >> 16) & 255)) \
-        $((($1 >> 8) & 255)) $(($1 & 255)))"
-}
-le32() {
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) \
-        $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"
-}
-
-# mkbig OUT NAME DATA [NAME DATA...]: an archive laid out as the writer does,
-# for names that no file system would give us.
-mkbig() {
-    local out=$1; shift
-    local -a names=() datas=()
-    while [ $# -gt 0 ]; do names+=("$1"); datas+=("$2"); shift 2; done
-    local h=24 total i
-    for i in "${!names[@]}"; do h=$((h + ${#names[$i]} + 9)); done
-    total=$h
-    for i in "${!datas[@]}"; do total=$((total + ${#datas[$i]})); done
-    {
-        printf 'BIGF'; le32 "$total"; be32 "${#names[@]}"; be32 "$h"
-        local offset=$h
-        for i in "${!names[@]}"; do
-            be32 "$offset"; be32 "${#datas[$i]}"; printf '%s\0' "${names[$i]}"
-            offset=$((offset + ${#datas[$i]}))
-        done
-        printf 'L253\0\0\0\0'
-        for i in "${!datas[@]}"; do printf '%s' "${datas[$i]}"; done
-    } >"$out"
 }
 
 # names_of ARCHIVE: the names column of `big list`, one a line.
@@ -180,8 +140,10 @@ printf 'stale stale stale' >here/a.txt
 
 # Names that would leave the folder: refused, exit 1, and nothing written,
 # not even the harmless entry listed before them.
+# ". " is the folder itself on Windows but a folder of that name here: the
+# install refuses it in a target as well.
 for evil in '..\evil' 'C:\x' '\abs' '/abs' 'a\..\..\evil' 'a\b\..\..\..\evil' '..' '.. \evil' '...\evil' \
-    'x:y' 'a\\b' 'dir\'; do
+    '. \evil' 'a\. \evil' 'x:y' 'a\\b' 'dir\'; do
     rm -rf jail && mkdir -p jail/inside
     mkbig evil.big 'ok.txt' 'harmless' "$evil" 'payload'
     (cd jail/inside && "$BIGPATCH" big extract ../../evil.big >"$WORK/out" 2>"$WORK/err")
@@ -243,8 +205,4 @@ for args in "--help" "big --help" "big list --help" "big extract --help" "big cr
 done
 run 0 --version && grep -q '^bigpatch [0-9]' out && ok "--version" || fail "--version: $(cat out)"
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all checks passed"
+finish

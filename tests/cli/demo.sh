@@ -3,12 +3,7 @@
 # uneven size, RefPack and plain entries, the same bytes for the same seed
 # (the entries are made on several threads), other bytes for another seed,
 # an index that verifies.
-set -u
-BIGPATCH=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+source "$(dirname "$0")/common.bash" "$1"
 
 "$BIGPATCH" demo a --scale 0.005 --no-pack >/dev/null || fail "demo a"
 "$BIGPATCH" demo b --scale 0.005 --no-pack >/dev/null || fail "demo b"
@@ -29,4 +24,21 @@ mkdir -p blocked/game/data/zdata_01.big
 "$BIGPATCH" demo blocked --no-pack >/dev/null 2>err.txt && fail "demo over a folder in the archive's place"
 grep -q 'zdata_01\.big: ' err.txt || fail "the failure does not name the archive: $(cat err.txt)"
 [ "$(grep -o 'zdata_01\.big' err.txt | wc -l)" -eq 1 ] || fail "the archive named more than once: $(cat err.txt)"
-echo "demo: ok"
+
+# The small demo's pack: the same bytes for one seed, the script first, its
+# records every kind over two archives, and nothing its own check objects to.
+"$BIGPATCH" demo p >/dev/null || fail "demo p"
+"$BIGPATCH" demo q >/dev/null || fail "demo q"
+cmp -s p/pack/files.data q/pack/files.data || fail "two demo packs of one seed differ"
+"$BIGPATCH" big list p/pack/files.data | sed -n 2p | grep -q ' install.exec$' || fail "install.exec is not the first entry"
+"$BIGPATCH" pack show p/pack/files.data --json >show.json || fail "pack show of the demo pack"
+json_check show.json '
+kinds = [(r["kind"], r["target"]) for r in doc["records"]]
+assert kinds == [("copy", ""), ("copy", "docs\\"), ("add", "data\\zdata_02.big"), ("replace", "data\\zdata_02.big"),
+                 ("add", "data\\zdata_02.big"), ("replace", "data\\zdata_03.big"), ("replace", "data\\zdata_03.big")], kinds
+assert all(r["entry"] is not None for r in doc["records"]) and doc["otherEntries"] == [], doc
+assert doc["script"] == {"index": 0, "size": 402 * 7}, doc["script"]
+' || fail "the demo pack's records"
+"$BIGPATCH" pack check p/pack/files.data --game p/game >check.txt 2>&1 || fail "check of the demo pack: $(cat check.txt)"
+grep -q "no errors, 0 warnings" check.txt || fail "the demo pack's check: $(cat check.txt)"
+finish

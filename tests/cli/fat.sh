@@ -1,11 +1,6 @@
 #!/bin/bash
 # bigpatch fat rebuild / dump / verify on the demo game.
-set -u
-BIGPATCH=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+source "$(dirname "$0")/common.bash" "$1"
 
 "$BIGPATCH" demo d >/dev/null || fail "demo"
 game=d/game
@@ -83,4 +78,4 @@ mkdir -p empty/data
 "$BIGPATCH" fat verify --bogus >/dev/null 2>&1
 [ $? -eq 2 ] || fail "usage error"
 for c in rebuild dump verify; do "$BIGPATCH" fat $c --help | grep -q -- "--help" || fail "fat $c --help"; done
-echo "fat: ok"
+finish

@@ -1,26 +1,9 @@
 #!/usr/bin/env bash
 # bigpatch install from the command line: success, and a table of bad packs,
 # each with its own message and exit status, nothing outside the game touched.
-set -u
-BIGPATCH=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/common.bash" "$1"
 
-# script FILE "name|target|intoArchive|operation" ...: 402-byte records
-script() {
-    python3 - "$@" <<'PY'
-import sys
-out = open(sys.argv[1], 'wb')
-for record in sys.argv[2:]:
-    name, target, into, op = record.split("|")
-    rec = name.encode('latin-1').ljust(200, b'\0') + target.encode('latin-1').ljust(200, b'\0')
-    out.write(rec + bytes([int(into), int(op)]))
-PY
-}
-
-"$BIGPATCH" demo "$WORK/demo" --no-pack >/dev/null || { echo "demo failed" >&2; exit 1; }
+"$BIGPATCH" demo "$WORK/demo" --no-pack >/dev/null || die "demo failed"
 GAME=$WORK/demo/game
 mkdir -p "$WORK/files"
 echo "hello" > "$WORK/files/readme.txt"
@@ -28,7 +11,7 @@ printf 'new banner bytes' > "$WORK/files/banner.fsh"
 
 # A good pack: a loose file and an add into zdata_02.big.
 mkdir -p "$WORK/good"
-script "$WORK/files/install.exec" 'readme.txt||0|0' 'banner.fsh|data\zdata_02.big|1|0'
+make_script "$WORK/files/install.exec" 'readme.txt||0|0' 'banner.fsh|data\zdata_02.big|1|0'
 "$BIGPATCH" big create "$WORK/good/files.data" "$WORK/files/install.exec" "$WORK/files/readme.txt" "$WORK/files/banner.fsh" >/dev/null
 
 snapshot() { (cd "$WORK" && find . -path ./demo/game/bigpatch-backup -prune -o -type f ! -name out ! -name err -print0 | sort -z | xargs -0 sha1sum); }
@@ -37,7 +20,7 @@ snapshot() { (cd "$WORK" && find . -path ./demo/game/bigpatch-backup -prune -o -
 make_pack() {  # folder, then records...
     local folder=$1; shift
     mkdir -p "$WORK/$folder"
-    script "$WORK/files/install.exec" "$@"
+    make_script "$WORK/files/install.exec" "$@"
     "$BIGPATCH" big create "$WORK/$folder/files.data" "$WORK/files/install.exec" "$WORK/files/readme.txt" "$WORK/files/banner.fsh" >/dev/null
 }
 mkdir -p "$WORK/nopack"
@@ -49,6 +32,8 @@ make_pack notinarchive 'banner.fsh|data\zdata_02.big|1|1'
 make_pack escape 'readme.txt|..\..\|0|0'
 make_pack drive 'readme.txt|C:\|0|0'
 make_pack unc 'banner.fsh|\\server\share\x.big|1|0'
+# ". " is the folder itself on Windows, a folder of that name elsewhere.
+make_pack dotblank 'readme.txt|docs\. \|0|0'
 
 cases=(
   "nopack|error #0"
@@ -68,6 +53,9 @@ readme.txt"
   "unc|error! unsafe path in files.data:
 \\\\server\\share\\x.big
 banner.fsh"
+  "dotblank|error! unsafe path in files.data:
+docs\\. \\
+readme.txt"
 )
 for entry in "${cases[@]}"; do
     folder=${entry%%|*}
@@ -96,5 +84,4 @@ cmp -s "$GAME/data/zdata_02.big" "$WORK/game2/data/zdata_02.big" || fail "archiv
 "$BIGPATCH" install --pack "$WORK/good/files.data" --game "$GAME" --bogus >/dev/null 2>&1
 [ $? -eq 2 ] || fail "unknown option: not a usage error"
 
-[ "$failures" -eq 0 ] && echo "install: all cases passed"
-exit $((failures > 0))
+finish

@@ -1,13 +1,7 @@
 #!/bin/bash
 # bigpatch pack init / build / show / check, and an install of a built pack
 # into the demo game.
-set -u
-BIGPATCH=$1
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+source "$(dirname "$0")/common.bash" "$1"
 bp() { "$BIGPATCH" --codepage 1252 "$@"; }
 
 # --- init gives a manifest that builds as it stands, and never overwrites one.
@@ -126,7 +120,7 @@ bp pack build bad/manifest.txt -o fits.data >/dev/null 2>&1 || fail "a 199-byte 
 # --- The demo game and the repository's demo pack: no warnings, installs, verifies.
 bp demo d --no-pack >/dev/null || fail "demo --no-pack"
 [ -e d/pack ] && fail "demo --no-pack made a pack"
-bp pack build "$source_dir/demo/pack/manifest.txt" -o demo.data --game d/game >/dev/null 2>err.txt \
+bp pack build "$SOURCE_DIR/demo/pack/manifest.txt" -o demo.data --game d/game >/dev/null 2>err.txt \
   || fail "build of the demo pack: $(cat err.txt)"
 [ -s err.txt ] && fail "the demo pack has warnings: $(cat err.txt)"
 bp pack check demo.data --game d/game >check.txt 2>err.txt || fail "check: $(cat err.txt)"
@@ -135,10 +129,10 @@ grep -q "no errors, 0 warnings" check.txt || fail "check summary: $(cat check.tx
 (cd d && bp install --game game --pack ../demo.data >out.txt 2>&1) || fail "install: $(cat d/out.txt)"
 tail -1 d/out.txt | grep -q "Setup complete" || fail "install did not complete"
 bp fat verify --game d/game >/dev/null || fail "the index does not verify after the install"
-cmp -s d/game/readme_demo_pack.txt "$source_dir/demo/pack/files/readme_demo_pack.txt" || fail "loose file"
-cmp -s d/game/docs/demo_pack_notes.txt "$source_dir/demo/pack/files/demo_pack_notes.txt" || fail "loose file in docs"
+cmp -s d/game/readme_demo_pack.txt "$SOURCE_DIR/demo/pack/files/readme_demo_pack.txt" || fail "loose file"
+cmp -s d/game/docs/demo_pack_notes.txt "$SOURCE_DIR/demo/pack/files/demo_pack_notes.txt" || fail "loose file in docs"
 bp big extract d/game/data/zdata_03.big 'data\db\attack_00126.txt' -C x >/dev/null || fail "extract the replaced entry"
-cmp -s x/data/db/attack_00126.txt "$source_dir/demo/pack/files/attack list.txt" || fail "the replaced entry's bytes"
+cmp -s x/data/db/attack_00126.txt "$SOURCE_DIR/demo/pack/files/attack list.txt" || fail "the replaced entry's bytes"
 bp big list d/game/data/zdata_02.big | grep -q 'data\\ini\\demo_pack.ini$' || fail "the added entry is missing"
 # Installed once, a second check against the game warns about the second add.
 bp pack check demo.data --game d/game >/dev/null 2>err.txt || fail "check after the install"
@@ -176,4 +170,4 @@ bp pack check lack.data >/dev/null 2>err.txt
 [ $? -eq 1 ] || fail "check of a pack missing its entries passed"
 grep -q 'record 1: the pack has no entry "readme.txt"' err.txt || fail "check message: $(cat err.txt)"
 bp pack show lack.data | grep -q "missing" || fail "show does not mark the missing entry"
-exit 0
+finish

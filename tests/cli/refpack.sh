@@ -1,11 +1,6 @@
 #!/bin/bash
 # bigpatch refpack decode / encode.
-set -u
-BIGPATCH=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+source "$(dirname "$0")/common.bash" "$1"
 
 # Four literals "abcd", a copy of 4 from distance 1, stop.
 printf '\x10\xfb\x00\x00\x08\xe0abcd\x04\x00\xfc' > good.rp
@@ -62,4 +57,4 @@ grep -q 16777215 err.txt || fail "refusal message: $(cat err.txt)"
 "$BIGPATCH" refpack decode missing.rp x.out 2>/dev/null
 [ $? -eq 1 ] || fail "a missing input fails"
 "$BIGPATCH" refpack decode --help | grep -q IN || fail "decode --help"
-echo "refpack: ok"
+finish

@@ -2,12 +2,7 @@
 # bigpatch plan, install, history and restore on the demo game: the plan
 # tells what the install does, restore gives back every byte, and a file
 # changed since is never overwritten without --force.
-set -u
-BIGPATCH=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+source "$(dirname "$0")/common.bash" "$1"
 
 "$BIGPATCH" demo d >/dev/null || fail "demo"
 game=d/game
@@ -62,4 +57,4 @@ grep -qx "error #0" err.txt || fail "missing pack: $(cat err.txt)"
 [ $? -eq 1 ] || fail "plan of a missing pack: status"
 grep -qx "error #0" err.txt || fail "plan of a missing pack: $(cat err.txt)"
 sums | cmp -s - before.txt || fail "failed runs changed the game"
-exit 0
+finish

@@ -1,0 +1,19 @@
+#pragma once
+// The tool's commands. Each cli/Command*.cpp adds its own to the app; main
+// adds them in the order the help lists them.
+
+#include <CLI/CLI.hpp>
+
+namespace cli {
+
+void AddBigCommand(CLI::App& app);        // big list | extract | create
+void AddInstallCommand(CLI::App& app);    // install
+void AddPlanCommand(CLI::App& app);       // plan
+void AddRestoreCommands(CLI::App& app);   // restore, history
+void AddFatCommand(CLI::App& app);        // fat rebuild | dump | verify
+void AddPackCommand(CLI::App& app);       // pack init | build | show | check
+void AddKeyCommand(CLI::App& app);        // key
+void AddRefPackCommand(CLI::App& app);    // refpack decode | encode
+void AddDemoCommand(CLI::App& app);       // demo
+
+}  // namespace cli

@@ -1,0 +1,66 @@
+#!/bin/bash
+# Every command that works on a game folder says why it has none, in one
+# wording: the registry names no folder, or the folder it is given or the
+# registry names does not exist. install and plan keep the install's own box.
+source "$(dirname "$0")/common.bash" "$1"
+
+# A Wine prefix whose drive C: is PREFIX/drive_c, and whose registry names
+# either nothing or C:\Games\FIFA 2005, which is not there yet.
+mkdir -p prefix/drive_c prefix/dosdevices && ln -s ../drive_c prefix/dosdevices/c:
+export WINEPREFIX=$WORK/prefix
+registry_names_nothing() { rm -f prefix/system.reg; }
+registry_names_the_game() {
+    printf '%s\n' 'WINE REGISTRY Version 2' ';; All keys relative to \\Machine' '' \
+        '[Software\\EA SPORTS\\FIFA 2005] 1700000000' '#time=1d9' '"Install Dir"="C:\\Games\\FIFA 2005"' \
+        >prefix/system.reg
+}
+registered="$WORK/prefix/drive_c/Games/FIFA 2005/"
+
+"$BIGPATCH" demo d >/dev/null || die "demo"
+mkdir -p src && echo a >src/a.txt && printf 'copy a.txt "" src/a.txt\n' >manifest.txt
+
+# registry|arguments (split at blanks)|the message on stderr, exit status 1 each
+cases=(
+    "nothing|restore|bigpatch: the game folder was not found in the registry; give --game DIR"
+    "nothing|history|bigpatch: the game folder was not found in the registry; give --game DIR"
+    "nothing|fat rebuild|bigpatch: the game folder was not found in the registry; give --game DIR"
+    "nothing|fat verify|bigpatch: the game folder was not found in the registry; give --game DIR"
+    "nothing|install --pack d/pack/files.data|error! fifa not found!!"
+    "nothing|plan --pack d/pack/files.data|error! fifa not found!!"
+    "game|restore|bigpatch: $registered: no such game folder"
+    "game|history|bigpatch: $registered: no such game folder"
+    "game|fat rebuild|bigpatch: $registered: no such game folder"
+    "game|fat verify|bigpatch: $registered: no such game folder"
+    "game|restore --game nowhere|bigpatch: nowhere: no such game folder"
+    "game|history --game nowhere/|bigpatch: nowhere/: no such game folder"
+    "game|fat rebuild --game nowhere|bigpatch: nowhere: no such game folder"
+    "game|fat verify --game nowhere|bigpatch: nowhere: no such game folder"
+    "game|pack check d/pack/files.data --game nowhere|bigpatch: nowhere: no such game folder"
+    "game|pack build manifest.txt -o built.data --game nowhere|bigpatch: nowhere: no such game folder"
+    "game|fat verify --game d|bigpatch: d/: no data folder in the game folder"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r registry arguments want <<<"$entry"
+    if [ "$registry" = nothing ]; then registry_names_nothing; else registry_names_the_game; fi
+    # shellcheck disable=SC2086
+    "$BIGPATCH" $arguments >out 2>err
+    status=$?
+    if [ $status -eq 1 ] && grep -qxF "$want" err; then
+        ok "$arguments (registry: $registry): $want"
+    else
+        fail "$arguments (registry: $registry): status $status, stderr [$(cat err)], wanted [$want]"
+    fi
+done
+[ ! -e built.data ] || fail "a build refused for its game folder wrote the pack"
+[ ! -e "$registered" ] || fail "a command made the missing game folder"
+
+# The folder the registry names, once there, is the one used.
+registry_names_the_game
+mkdir -p "$registered"
+cp -r d/game/. "$registered"
+"$BIGPATCH" fat verify >out 2>err && grep -qF "matches the archives" out && ok "fat verify of the registry's game" ||
+    fail "fat verify of the registry's game: $(cat out err)"
+"$BIGPATCH" history >out 2>err && grep -qx "no installs recorded" out && ok "history of the registry's game" ||
+    fail "history of the registry's game: $(cat out err)"
+
+finish

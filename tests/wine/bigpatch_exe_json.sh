@@ -1,0 +1,81 @@
+#!/bin/bash
+# bigpatch.exe's --json under Wine: the console speaks the ANSI code page,
+# but plan --json and pack show --json give valid UTF-8 JSON, with each name
+# of the pack through the code page, as the native build does.
+# Usage: bash tests/wine/bigpatch_exe_json.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
+WIN_BUILD=$(realpath "${1:?usage: bigpatch_exe_json.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR}")
+# The command-line tests' helpers, with the native build as BIGPATCH.
+source "${3:?source folder missing}/tests/cli/common.bash" "${2:?native bigpatch missing}"
+EXE=$WIN_BUILD/cli/bigpatch.exe
+[ -f "$EXE" ] || die "$EXE is missing"
+
+# Wine spells host file names in the locale's character set, so it must be
+# UTF-8 as the native build's are; under this locale the prefix's ANSI code
+# page is 1252.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+source "$SOURCE_DIR/tools/wine-env.sh"
+wine_env_start "$WORK/env" || die "no Wine prefix"
+trap 'wine_env_stop; rm -rf "$WORK"' EXIT
+
+# runw ARGS...: bigpatch.exe with stdout (line ends made Unix) in out.json
+# and stderr in err.txt; returns its exit status.
+runw() {
+    wine "$EXE" "$@" >out.raw 2>err.txt
+    local status=$?
+    tr -d '\r' <out.raw >out.json
+    return $status
+}
+
+"$BIGPATCH" demo d --no-pack >/dev/null || die "demo"
+
+# A pack whose records and entries hold E9 ("é"), 80 ("€") and FF ("ÿ").
+mkdir -p files
+echo one >"files/café.txt"
+echo two >"files/€uro.txt"
+echo three >"files/ÿ.ini"
+make_script files/install.exec "$(printf 'caf\xe9.txt')||0|0" "$(printf '\x80uro.txt|docs\\')|0|0" \
+    "$(printf '\xff.ini|data\\zdata_02.big')|1|0"
+"$BIGPATCH" --codepage 1252 big create good.data files/install.exec "files/café.txt" "files/€uro.txt" \
+    "files/ÿ.ini" >/dev/null || die "big create good.data"
+# And one that stops at its second record, whose name holds 81, which 1252
+# leaves undefined.
+make_script files/install.exec "$(printf 'caf\xe9.txt')||0|0" "$(printf 'x\x81\xe9.ini|data\\zdata_02.big')|1|1"
+"$BIGPATCH" --codepage 1252 big create odd.data files/install.exec "files/café.txt" >/dev/null ||
+    die "big create odd.data"
+
+if runw plan --game d/game --pack good.data --json; then
+    json_check out.json '
+assert doc["ok"] is True, doc
+assert [r["name"] for r in doc["records"]] == ["café.txt", "€uro.txt", "ÿ.ini"], doc["records"]
+paths = [f["path"] for f in doc["files"]]
+assert "café.txt" in paths and "docs\\€uro.txt" in paths, paths
+' && ok "plan --json gives the names in UTF-8" || fail "plan --json: $(head -c 600 out.json)"
+else
+    fail "bigpatch.exe plan --json: $(cat err.txt)"
+fi
+if runw pack show good.data --json; then
+    json_check out.json '
+assert [r["name"] for r in doc["records"]] == ["café.txt", "€uro.txt", "ÿ.ini"], doc["records"]
+assert [r["target"] for r in doc["records"]] == ["", "docs\\", "data\\zdata_02.big"], doc["records"]
+assert all(r["entry"] is not None for r in doc["records"]), doc["records"]
+' && ok "pack show --json gives the names in UTF-8" || fail "pack show --json: $(head -c 600 out.json)"
+else
+    fail "bigpatch.exe pack show --json: $(cat err.txt)"
+fi
+
+# 81 becomes one character, whichever the system makes of it.
+odd='
+name = doc["records"][1]["name"]
+assert len(name) == 7 and name.startswith("x") and name.endswith("é.ini"), name
+'
+runw plan --game d/game --pack odd.data --json
+status=$?
+[ $status -eq 1 ] && json_check out.json "$odd"'
+assert doc["ok"] is False and doc["failure"]["record"] == 2, doc
+assert doc["failure"]["text"].endswith(name), doc["failure"]
+' && ok "plan --json of a plan that fails on an odd name" ||
+    fail "plan --json of odd.data: status $status, $(head -c 600 out.json) $(cat err.txt)"
+runw pack show odd.data --json && json_check out.json "$odd" && ok "pack show --json of an odd name" ||
+    fail "pack show --json of odd.data: $(head -c 600 out.json) $(cat err.txt)"
+
+finish
