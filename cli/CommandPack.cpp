@@ -197,8 +197,8 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
         compressed += i > 0 && LooksLikeRefPack(e.data.data(), e.data.size()) ? 1 : 0;
         bytes += e.size;
     }
-    std::printf("%s: %zu records, %zu entries beside install.exec (%zu compressed), %llu bytes of data\n",
-                outOption.c_str(), manifest.records.size(), entries.size(), compressed,
+    std::printf("%s: %zu records, %zu entries beside %s (%zu compressed), %llu bytes of data\n",
+                outOption.c_str(), manifest.records.size(), entries.size(), kInstallScriptName, compressed,
                 static_cast<unsigned long long>(bytes));
     return kExitOk;
 }
@@ -219,10 +219,10 @@ int Show(const std::string& packOption, bool json)
     nlohmann::json jsonRecords = nlohmann::json::array();
     if (!json) {
         if (scriptIndex < 0)
-            std::printf("%s: no install.exec\n", packOption.c_str());
+            std::printf("%s: no %s\n", packOption.c_str(), kInstallScriptName);
         else
-            std::printf("%s: %zu records in install.exec (%u bytes)\n", packOption.c_str(), records.size(),
-                        pack.GetEntry(scriptIndex).size);
+            std::printf("%s: %zu records in %s (%u bytes)\n", packOption.c_str(), records.size(),
+                        kInstallScriptName, pack.GetEntry(scriptIndex).size);
         if (!records.empty())
             std::printf("%4s  %-7s  %10s  %-10s  %-30s  %s\n", "#", "kind", "size", "compressed", "name", "target");
     }
