@@ -33,7 +33,7 @@ BigArchive BigArchive::Open(const std::string& path)
 
 int32_t BigArchive::FindEntry(const std::string& name) const
 {
-    return FindEntryNamed(entries_, name);
+    return names_.Find(entries_, name);
 }
 
 std::string HeaderFilePath(const std::string& archivePath)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/BigDirectory.h"
+#include "archive/EntryLookup.h"
 #include "os/FileError.h"
 
 struct BigEntry {
@@ -37,14 +38,24 @@ public:
     const std::string& Path() const { return path_; }
     int32_t HeaderLength() const { return headerLength_; }
     int32_t EntryCount() const { return static_cast<int32_t>(entries_.size()); }
-    BigEntry& GetEntry(int32_t index) { return entries_[index]; }
+    // The entry to change in place. Its name may change: lookups made after
+    // this call see the new name (not lookups made while a reference is held).
+    BigEntry& GetEntry(int32_t index)
+    {
+        names_.Invalidate();
+        return entries_[index];
+    }
     const BigEntry& GetEntry(int32_t index) const { return entries_[index]; }
 
     // The first entry whose name matches, ignoring case; -1 when none does.
     int32_t FindEntry(const std::string& name) const;
 
     // Appends the entry; a second entry of an existing name is simply added.
-    void AddEntry(BigEntry entry) { entries_.push_back(std::move(entry)); }
+    void AddEntry(BigEntry entry)
+    {
+        names_.Appended(entry.name, entries_.size());
+        entries_.push_back(std::move(entry));
+    }
 
     // Write the archive back to Path() and then the header file beside it.
     // Each returns false on any failure, with the failure in LastError(); the
@@ -63,6 +74,7 @@ private:
     std::string path_;
     int32_t headerLength_ = 0;
     std::vector<BigEntry> entries_;
+    EntryNameIndex names_;
     std::optional<FileError> lastError_;
 };
 

@@ -91,7 +91,7 @@ StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
 
 int32_t StreamedBigArchive::FindEntry(const std::string& name) const
 {
-    return FindEntryNamed(entries_, name);
+    return names_.Find(entries_, name);
 }
 
 void StreamedBigArchive::AddEntry(BigEntry entry)
@@ -102,12 +102,16 @@ void StreamedBigArchive::AddEntry(BigEntry entry)
     added.size = entry.size;
     added.inMemory_ = true;
     added.data_ = std::move(entry.data);
+    names_.Appended(added.name, entries_.size());
     entries_.push_back(std::move(added));
 }
 
 void StreamedBigArchive::ReplaceEntry(int32_t index, std::string name, std::vector<uint8_t> bytes)
 {
     StreamedBigEntry& entry = entries_.at(static_cast<size_t>(index));
+    // The same name in another letter case keeps its place in the index.
+    if (!os::NamesEqualNoCase(entry.name, name))
+        names_.Invalidate();
     entry.name = std::move(name);
     entry.size = static_cast<uint32_t>(bytes.size());
     entry.data_ = std::move(bytes);

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "archive/BigArchive.h"
+#include "archive/EntryLookup.h"
 
 // How much of an unchanged entry's bytes is read at once while streaming.
 inline constexpr size_t kStreamChunkSize = size_t{1} << 20;
@@ -107,5 +108,6 @@ private:
     BigDirectory sourceDirectory_;
     int32_t headerLength_ = 0;
     std::vector<StreamedBigEntry> entries_;
+    EntryNameIndex names_;
     std::optional<FileError> lastError_;
 };

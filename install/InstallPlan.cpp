@@ -11,6 +11,7 @@
 
 #include "archive/BigDirectory.h"
 #include "archive/BigLayout.h"
+#include "archive/EntryLookup.h"
 #include "gameindex/FileIndex.h"
 #include "install/GamePath.h"
 #include "install/InstallBoxes.h"
@@ -297,29 +298,27 @@ private:
         planned.packIndex = packIndex;
         planned.size = source.size;
         if (planned.kind == RecordKind::Add) {
-            if (mode_ == PlanMode::EveryStop && FindOpenEntry(planned.name) != entries_.end())
+            if (mode_ == PlanMode::EveryStop && openNames_.Find(entries_, planned.name) >= 0)
                 plan_.notes.push_back({record_, "add of " + Quoted(planned.name) + ", which " +
                                                     Quoted(planned.target) +
                                                     " already holds: the archive gets a second entry of that "
                                                     "name, and a lookup finds the first (use replace to change it)"});
+            openNames_.Appended(planned.name, entries_.size());
             entries_.push_back({planned.name, planned.size});
             return;
         }
-        const auto found = FindOpenEntry(source.name);
-        if (found == entries_.end())
+        const int32_t at = openNames_.Find(entries_, source.name);
+        if (at < 0)
             Fail(boxes::EntryNotInArchive(planned.path, planned.name),
                  "replace of " + Quoted(planned.name) + ", which " + Quoted(planned.target) +
                      " does not hold and no add before this one puts there");
+        // The entry takes the pack's spelling of its name: the same name, so
+        // the index of names still holds.
+        SimEntry& found = entries_[static_cast<size_t>(at)];
         planned.entryName = source.name;
-        planned.replacedSize = found->size;
-        found->name = source.name;
-        found->size = source.size;
-    }
-
-    std::vector<SimEntry>::iterator FindOpenEntry(const std::string& name)
-    {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&](const SimEntry& e) { return os::NamesEqualNoCase(e.name, name); });
+        planned.replacedSize = found.size;
+        found.name = source.name;
+        found.size = source.size;
     }
 
     // The directory the run would find at `path`: what an earlier record
@@ -352,6 +351,7 @@ private:
         }
         try {
             entries_ = DirectoryAt(planned.path, file);
+            openNames_.Invalidate();
         } catch (const FileError& e) {
             broken_ = true;
             unopenable_.insert(key);
@@ -379,6 +379,7 @@ private:
         openTarget_.clear();
         if (broken) {
             entries_.clear();
+            openNames_.Invalidate();
             return false;
         }
         SimFile& archive = File(openPath_);
@@ -386,6 +387,7 @@ private:
         archive.content = Content::Directory;
         archive.entries = std::move(entries_);
         entries_.clear();
+        openNames_.Invalidate();
         const std::string header = HeaderFilePath(openPath_);
         SimFile& headerFile = File(header);
         plan_.files[archive.planIndex].headerFile = headerFile.planIndex;
@@ -478,7 +480,8 @@ private:
     bool broken_ = false;  // the open archive could not be opened (EveryStop)
     size_t openFile_ = kNoFile;
     std::string openTarget_, openPath_;
-    std::vector<SimEntry> entries_;
+    std::vector<SimEntry> entries_;  // the open archive's directory
+    EntryNameIndex openNames_;       // and the first entry of each name in it
 };
 
 InstallPlan StoppedBeforeProgress(const std::string& gameFolder, Box box, std::string why)

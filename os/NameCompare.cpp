@@ -45,4 +45,24 @@ bool NamesEqualNoCaseIn(int codePage, std::string_view a, std::string_view b)
     return i == a.size() && j == b.size();
 }
 
+std::string NameFoldKeyIn(int codePage, std::string_view name)
+{
+    std::string key;
+    key.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = name[i];
+        if (IsLeadByte(codePage, c) && i + 1 < name.size()) {
+            const unsigned folded = FoldDoubleByte(codePage, c, static_cast<unsigned char>(name[i + 1]));
+            key += static_cast<char>(folded >> 8);
+            key += static_cast<char>(folded & 0xFF);
+            ++i;
+        } else {
+            key += static_cast<char>(AsciiUpper(c));
+        }
+    }
+    return key;
+}
+
+std::string NameFoldKey(std::string_view name) { return NameFoldKeyIn(AnsiCodePage(), name); }
+
 }  // namespace os

@@ -8,4 +8,6 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b)
     return NamesEqualNoCaseIn(AnsiCodePage(), a, b);
 }
 
+bool NameKeysMatchComparison() { return true; }
+
 }  // namespace os

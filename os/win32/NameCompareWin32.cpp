@@ -26,4 +26,6 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b)
                     reinterpret_cast<const unsigned char*>(sb.c_str())) == 0;
 }
 
+bool NameKeysMatchComparison() { return !IsDoubleByteCodePage(AnsiCodePage()); }
+
 }  // namespace os
