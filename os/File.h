@@ -97,7 +97,8 @@ void CreateFolder(const std::string& path);           // one level; an existing 
 void CreateFolders(const std::string& path);          // every missing level
 // Flushes a folder's entries to disk (POSIX; nothing to do on Windows).
 void FlushFolder(const std::string& path);
-// The same for the folder that holds `path`, a path in the form of the others.
+// The same for the folder that holds `path`; a failure names that folder,
+// spelled as in `path`.
 void FlushFolderHolding(const std::string& path);
 // Removes an empty folder.
 void RemoveFolder(const std::string& path);
