@@ -110,12 +110,15 @@ FileError WriteErrorFor(const std::string& path, FileErrorKind kind);
 
 // Free bytes for the current user on the volume holding `path`.
 uint64_t FreeSpace(const std::string& path);
+// A file's size in bytes; a folder has none, and asking fails as opening it would.
 uint64_t FileSize(const std::string& path);
 
 // Every file under `folder`, as relative names with backslashes, in no
-// particular order.
+// particular order. A name the code page cannot spell fails the listing,
+// naming the folder that holds it.
 std::vector<std::string> ListFilesUnder(const std::string& folder);
-// The names directly in `folder`, files and folders, in no particular order.
+// The names directly in `folder`, files and folders, in no particular order;
+// names the code page cannot spell are left out.
 std::vector<std::string> ListFolder(const std::string& folder);
 
 }  // namespace os

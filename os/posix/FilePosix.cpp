@@ -287,8 +287,12 @@ ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& en
     for (std::string& name : names) {
         struct stat st;
         EntryType type = EntryType::Other;
-        if (stat(Join(hostFolder, name).c_str(), &st) == 0)
-            type = S_ISDIR(st.st_mode) ? EntryType::Folder : S_ISREG(st.st_mode) ? EntryType::File : EntryType::Other;
+        if (stat(Join(hostFolder, name).c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                type = EntryType::Folder;
+            else if (S_ISREG(st.st_mode))
+                type = EntryType::File;
+        }
         entries.push_back({std::move(name), type});
     }
     return 0;

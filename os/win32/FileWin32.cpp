@@ -212,9 +212,9 @@ ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& en
         return GetLastError();
     do {
         const std::string name = found.cFileName;
+        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (name != "." && name != "..")
-            entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::Folder
-                                                                                          : EntryType::File});
+            entries.push_back({name, folder ? EntryType::Folder : EntryType::File});
     } while (FindNextFileA(h, &found));
     FindClose(h);
     return 0;
