@@ -97,7 +97,8 @@ void CreateFolder(const std::string& path);           // one level; an existing 
 void CreateFolders(const std::string& path);          // every missing level
 // Flushes a folder's entries to disk (POSIX; nothing to do on Windows).
 void FlushFolder(const std::string& path);
-// The same for the folder that holds `path`, a path in the form of the others.
+// The same for the folder that holds `path`; a failure names that folder,
+// spelled as in `path`.
 void FlushFolderHolding(const std::string& path);
 // Removes an empty folder.
 void RemoveFolder(const std::string& path);
@@ -109,12 +110,15 @@ FileError WriteErrorFor(const std::string& path, FileErrorKind kind);
 
 // Free bytes for the current user on the volume holding `path`.
 uint64_t FreeSpace(const std::string& path);
+// A file's size in bytes; a folder has none, and asking fails as opening it would.
 uint64_t FileSize(const std::string& path);
 
 // Every file under `folder`, as relative names with backslashes, in no
-// particular order.
+// particular order. A name the code page cannot spell fails the listing,
+// naming the folder that holds it.
 std::vector<std::string> ListFilesUnder(const std::string& folder);
-// The names directly in `folder`, files and folders, in no particular order.
+// The names directly in `folder`, files and folders, in no particular order;
+// names the code page cannot spell are left out.
 std::vector<std::string> ListFolder(const std::string& folder);
 
 }  // namespace os

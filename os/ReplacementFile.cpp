@@ -1,9 +1,41 @@
-// The part of ReplacementFile that is the same on every system: small writes
-// (the fields of an archive's directory) gather in a buffer, large ones (an
-// entry's bytes) go straight from the caller's memory.
+// ReplacementFile, the same on every system over the calls of FileSystem.h.
+// Small writes (the fields of an archive's directory) gather in a buffer,
+// large ones (an entry's bytes) go straight from the caller's memory. Every
+// failure names the file being replaced, never its temporary.
+#include <string>
+
+#include "os/FaultInjection.h"
 #include "os/File.h"
+#include "os/FileSystem.h"
 
 namespace os {
+namespace {
+uint64_t g_tempCounter = 0;
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_(sys::kNoHandle)
+{
+    tempPath_ = path + ".bptmp" + std::to_string(sys::ProcessId()) + "-" + std::to_string(++g_tempCounter);
+    BeforeFileOp(FileOp::Create, tempPath_);
+    intptr_t handle = sys::kNoHandle;
+    if (const sys::ErrorCode error = sys::CreateToWrite(HostPath(tempPath_), handle))
+        throw sys::Failure(path_, "cannot create", error);
+    handle_ = handle;
+    buffer_.reserve(kBufferSize);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (handle_ != sys::kNoHandle)
+        sys::Close(handle_);
+    if (!committed_) {
+        try {
+            sys::RemoveFile(HostPath(tempPath_));
+        } catch (const FileError&) {
+            // a destructor may not throw; the temporary's name is its own
+        }
+    }
+}
 
 void ReplacementFile::Write(const void* data, size_t size)
 {
@@ -24,6 +56,36 @@ void ReplacementFile::FlushBuffer()
         return;
     WriteAll(buffer_.data(), buffer_.size());
     buffer_.clear();
+}
+
+void ReplacementFile::WriteAll(const uint8_t* data, size_t left)
+{
+    BeforeFileOp(FileOp::Write, tempPath_);
+    while (left > 0) {
+        size_t put = 0;
+        if (const sys::ErrorCode error = sys::Write(handle_, data, left, put))
+            throw sys::Failure(path_, "cannot write", error);
+        // A write that takes nothing and reports nothing has no room left.
+        if (put == 0)
+            throw sys::Failure(path_, "cannot write", sys::kDiskFull);
+        data += put;
+        left -= put;
+    }
+}
+
+void ReplacementFile::Commit()
+{
+    FlushBuffer();
+    BeforeFileOp(FileOp::Flush, tempPath_);
+    if (const sys::ErrorCode error = sys::FlushFile(handle_))
+        throw sys::Failure(path_, "cannot write", error);
+    const intptr_t handle = handle_;
+    handle_ = sys::kNoHandle;
+    if (const sys::ErrorCode error = sys::Close(handle))
+        throw sys::Failure(path_, "cannot write", error);
+    RenameFile(tempPath_, path_);
+    committed_ = true;
+    FlushFolderHolding(path_);
 }
 
 void WriteWholeFile(const void* data, size_t size, const std::string& path)

@@ -1,7 +1,9 @@
 // The OS seam on Linux: name comparison by code page, Windows paths on the
-// host, atomic whole-file writes, the Wine registry and the game folder.
+// host, atomic whole-file writes, which path a failure names, the Wine
+// registry and the game folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include "install/GameFolder.h"
+#include "tests/FileFailureCases.h"
 #include "os/CodePage.h"
 #include "os/FaultInjection.h"
 #include "os/File.h"
+#include "os/FileSystem.h"
 #include "os/NameCompare.h"
 #include "os/Registry.h"
 
@@ -30,10 +34,10 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 class TempFolder {
 public:
-    TempFolder()
+    explicit TempFolder(const std::string& root = "/tmp")
     {
-        char pattern[] = "/tmp/bigpatch-os-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = root + "/bigpatch-os-XXXXXX";
+        if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path_ = fs::canonical(pattern);
     }
@@ -269,6 +273,144 @@ TEST(ReadWholeFile, AMissingFileNamesItself)
     }
     // A folder is not a file.
     EXPECT_THROW(os::ReadWholeFile(dir.Path().string()), FileError);
+}
+
+TEST(ReadWholeFile, AFileLargerThanOneBufferCanHoldIsRefusedNamingIt)
+{
+    struct Case {
+        uint64_t size;
+        uint64_t limit;  // what one buffer of the process can hold
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, 0, false},
+        {10, 10, false},
+        {11, 10, true},
+        {uint64_t(1) << 31, (uint64_t(1) << 31) - 1, true},  // 2 GiB in a 32-bit process
+        {(uint64_t(1) << 31) - 1, (uint64_t(1) << 31) - 1, false},
+        {UINT64_MAX, UINT64_MAX - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, at most " + std::to_string(c.limit));
+        try {
+            EXPECT_EQ(os::WholeFileBufferSize("data\\zdata_01.big", c.size, c.limit), c.size);
+            EXPECT_FALSE(c.refused) << "not refused";
+        } catch (const FileError& e) {
+            EXPECT_TRUE(c.refused) << e.Describe();
+            EXPECT_EQ(e.Path(), "data\\zdata_01.big");
+            EXPECT_NE(e.Cause().find(std::to_string(c.size) + " bytes"), std::string::npos) << e.Cause();
+        }
+    }
+}
+
+// --- Which path a failure names -------------------------------------------------
+
+class FileFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(os::SetAnsiCodePage(1252)); }
+    TempFolder dir_;
+    // The scratch folder as a caller spells it, in Windows form.
+    std::string Base() const { return dir_.Path().string() + "\\"; }
+};
+
+// The same table runs under Wine (tests/wine/os_file_failures.sh).
+TEST_F(FileFailureTest, EachOperationNamesThePathItsFailingStepConcerns)
+{
+    file_failures::MakeScratch(Base());
+    file_failures::RunCases(Base(), [](const std::string& failure) { ADD_FAILURE() << failure; });
+}
+
+TEST_F(FileFailureTest, AFolderFlushNamesTheFolderAsTheCallerSpellsIt)
+{
+    const std::string missing = Base() + "Missing\\";
+    try {
+        os::FlushFolderHolding(missing + "x.big");
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Path(), missing);
+        EXPECT_EQ(e.Kind(), FileErrorKind::NotFound);
+        EXPECT_EQ(e.Cause().rfind("cannot open folder: ", 0), 0u) << e.Cause();
+    }
+
+    // A replacement's last step flushes the folder holding it, which the
+    // fault injector sees spelled as the caller spelled it.
+    dir_.Put("data/f.big", "old");
+    std::vector<std::pair<os::FileOp, std::string>> ops;
+    os::SetFaultInjector([&](os::FileOp op, const std::string& path) { ops.emplace_back(op, path); });
+    os::WriteWholeFile("new", 3, Base() + "DATA\\F.BIG");
+    os::SetFaultInjector({});
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back().first, os::FileOp::Flush);
+    EXPECT_EQ(ops.back().second, Base() + "DATA\\");
+    EXPECT_EQ(dir_.Get("data/f.big"), "new");
+}
+
+TEST_F(FileFailureTest, ANameTheCodePageCannotSpellFailsTheFileListingNamingItsFolder)
+{
+    dir_.Put("top.txt", "t");
+    dir_.Put("sub/plain.txt", "p");
+    dir_.Put("sub/\xE6\x97\xA5.txt", "sun");  // U+65E5: no such character in 1252
+    const std::string base = dir_.Path().string();
+    try {
+        os::ListFilesUnder(base);
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Path(), base + "\\sub");
+        EXPECT_EQ(e.Kind(), FileErrorKind::NotFound);
+    }
+    // A folder's names leave it out: such a name is none of the game's.
+    EXPECT_EQ(os::ListFolder(base + "\\sub"), std::vector<std::string>{"plain.txt"});
+}
+
+TEST_F(FileFailureTest, AnEmptyFolderPathListsTheCurrentFolder)
+{
+    dir_.Put("a.txt", "a");
+    dir_.Put("sub/b.txt", "b");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_.Path());
+    std::vector<std::string> files, names;
+    try {
+        files = os::ListFilesUnder("");
+        names = os::ListFolder("");
+    } catch (const FileError& e) {
+        ADD_FAILURE() << e.Describe();
+    }
+    fs::current_path(before);
+    std::sort(files.begin(), files.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub"}));
+}
+
+// --- Links and copies -------------------------------------------------------------
+
+TEST(LinkOrCopyFile, LinksOnOneDiskAndCopiesWholeAcrossTwo)
+{
+    TempFolder here;
+    std::string content(2500000, '\0');  // several pieces of the copy
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 + i / 977);
+    here.Put("source.big", content);
+    const std::string source = here / "source.big";
+
+    os::LinkOrCopyFile(source, here / "second.big");
+    EXPECT_EQ(fs::hard_link_count(here.Path() / "source.big"), 2u);
+
+    // /dev/shm is a disk of its own on most hosts: no link reaches it.
+    if (!fs::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm";
+    TempFolder there("/dev/shm");
+    struct stat a, b;
+    ASSERT_EQ(stat(here.Path().c_str(), &a), 0);
+    ASSERT_EQ(stat(there.Path().c_str(), &b), 0);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same disk as /tmp";
+    EXPECT_FALSE(os::TryLinkFile(source, there / "copy.big"));
+    EXPECT_TRUE(there.Listing().empty());
+    os::LinkOrCopyFile(source, there / "copy.big");
+    EXPECT_EQ(there.Get("copy.big"), content);
+    EXPECT_EQ(there.Listing(), std::vector<std::string>{"copy.big"});
+    EXPECT_EQ(fs::hard_link_count(here.Path() / "source.big"), 2u);
 }
 
 // --- The Wine registry ----------------------------------------------------------

@@ -1,5 +1,5 @@
-// Files on POSIX hosts. Windows-form paths from the game and the pack are
-// mapped onto the host by HostPath; errors carry the caller's path.
+// Files on POSIX hosts: the system calls under os/FileSystem.h, and HostPath,
+// which maps the Windows-form paths of the game and the pack onto the host.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "os/CodePage.h"
-#include "os/FaultInjection.h"
 #include "os/File.h"
+#include "os/FileSystem.h"
 #include "os/NameCompare.h"
 
 namespace os {
@@ -27,7 +27,8 @@ FileErrorKind KindOf(int error)
     case ENOTDIR: return FileErrorKind::NotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return FileErrorKind::AccessDenied;
+    case EROFS:
+    case EISDIR: return FileErrorKind::AccessDenied;  // as Windows refuses a folder opened as a file
     case EBUSY:
     case ETXTBSY: return FileErrorKind::SharingViolation;
     case ENOSPC:
@@ -35,11 +36,6 @@ FileErrorKind KindOf(int error)
     case EIO: return FileErrorKind::IoError;
     default: return FileErrorKind::Other;
     }
-}
-
-[[noreturn]] void Fail(const std::string& path, const char* doing, int error)
-{
-    throw FileError(path, std::string(doing) + ": " + std::strerror(error), KindOf(error));
 }
 
 bool Exists(const std::string& hostPath)
@@ -89,8 +85,6 @@ std::string FindNoCase(const std::string& folder, const std::string& name)
     return found;
 }
 
-uint64_t g_tempCounter = 0;
-
 }  // namespace
 
 std::string HostPath(const std::string& path)
@@ -133,296 +127,183 @@ std::string HostPath(const std::string& path)
     return resolved;
 }
 
-// A name the host cannot spell (bytes the code page leaves undefined) names
-// no file here, as it names none on Windows; asking about it is no failure.
-bool FileExists(const std::string& path)
+namespace sys {
+
+FileError Failure(const std::string& path, const char* doing, ErrorCode error)
 {
-    struct stat st;
-    try {
-        return stat(HostPath(path).c_str(), &st) == 0;
-    } catch (const FileError&) {
-        return false;
-    }
+    const int code = static_cast<int>(error);
+    return FileError(path, std::string(doing) + ": " + std::strerror(code), KindOf(code));
 }
 
-bool FolderExists(const std::string& path)
+const ErrorCode kDiskFull = ENOSPC;
+const ErrorCode kPathNotFound = ENOENT;
+const ErrorCode kIsFolder = EISDIR;
+
+namespace {
+ErrorCode LastError() { return static_cast<ErrorCode>(errno); }
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
+const char* OrHere(const std::string& host) { return host.empty() ? "." : host.c_str(); }
+}  // namespace
+
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
 {
     struct stat st;
-    try {
-        return stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    } catch (const FileError&) {
-        return false;
-    }
+    if (stat(host.c_str(), &st) != 0)
+        return LastError();
+    info.isFolder = S_ISDIR(st.st_mode);
+    info.size = static_cast<uint64_t>(st.st_size);
+    return 0;
 }
 
-InputFile::InputFile(const std::string& path) : path_(path), handle_(-1), size_(0)
+ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
 {
-    const int fd = open(HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        Fail(path, "cannot open", errno);
+        return LastError();
+    // A folder opens here as it does not on Windows.
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        Fail(path, "cannot read", error);
+        return EISDIR;
     }
-    if (S_ISDIR(st.st_mode)) {
-        close(fd);
-        Fail(path, "cannot open", EISDIR);
-    }
-    handle_ = fd;
-    size_ = static_cast<uint64_t>(st.st_size);
+    handle = fd;
+    return 0;
 }
 
-InputFile::~InputFile()
+ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size)
 {
-    if (handle_ >= 0)
-        close(static_cast<int>(handle_));
+    struct stat st;
+    if (fstat(Fd(handle), &st) != 0)
+        return LastError();
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
 }
 
-void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const
+ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, size_t& got)
 {
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t got = pread(static_cast<int>(handle_), out, count, static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(path_, "cannot read", errno);
+    for (;;) {
+        const ssize_t n = pread(Fd(handle), buffer, count, static_cast<off_t>(offset));
+        if (n >= 0) {
+            got = static_cast<size_t>(n);
+            return 0;
         }
-        if (got == 0)
-            throw FileError(path_, "unexpected end of file at byte " + std::to_string(offset),
-                            FileErrorKind::IoError);
-        out += got;
-        offset += static_cast<uint64_t>(got);
-        count -= static_cast<size_t>(got);
+        if (errno != EINTR)
+            return LastError();
     }
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
+ErrorCode CreateToWrite(const std::string& host, intptr_t& handle)
 {
-    InputFile file(path);
-    std::vector<uint8_t> bytes(file.Size());
-    if (!bytes.empty())
-        file.ReadAt(0, bytes.data(), bytes.size());
-    return bytes;
-}
-
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_(-1)
-{
-    tempPath_ = path + ".bptmp" + std::to_string(getpid()) + "-" + std::to_string(++g_tempCounter);
-    BeforeFileOp(FileOp::Create, tempPath_);
-    const int fd = open(HostPath(tempPath_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        Fail(path_, "cannot create", errno);
-    handle_ = fd;
-    buffer_.reserve(kBufferSize);
+        return LastError();
+    handle = fd;
+    return 0;
 }
 
-ReplacementFile::~ReplacementFile()
+ErrorCode Write(intptr_t handle, const void* data, size_t count, size_t& put)
 {
-    if (handle_ >= 0)
-        close(static_cast<int>(handle_));
-    if (!committed_)
-        unlink(HostPath(tempPath_).c_str());
-}
-
-void ReplacementFile::WriteAll(const uint8_t* data, size_t left)
-{
-    BeforeFileOp(FileOp::Write, tempPath_);
-    while (left > 0) {
-        const ssize_t put = write(static_cast<int>(handle_), data, left);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(path_, "cannot write", errno);
+    for (;;) {
+        const ssize_t n = write(Fd(handle), data, count);
+        if (n >= 0) {
+            put = static_cast<size_t>(n);
+            return 0;
         }
-        data += put;
-        left -= static_cast<size_t>(put);
+        if (errno != EINTR)
+            return LastError();
     }
 }
 
-void ReplacementFile::Commit()
+ErrorCode FlushFile(intptr_t handle) { return fsync(Fd(handle)) == 0 ? 0 : LastError(); }
+ErrorCode Close(intptr_t handle) { return close(Fd(handle)) == 0 ? 0 : LastError(); }
+
+ErrorCode Rename(const std::string& from, const std::string& to)
 {
-    FlushBuffer();
-    BeforeFileOp(FileOp::Flush, tempPath_);
-    if (fsync(static_cast<int>(handle_)) != 0)
-        Fail(path_, "cannot write", errno);
-    const int fd = static_cast<int>(handle_);
-    handle_ = -1;
-    if (close(fd) != 0)
-        Fail(path_, "cannot write", errno);
-    RenameFile(tempPath_, path_);
-    committed_ = true;
-    const std::string host = HostPath(path_);
-    const size_t slash = host.rfind('/');
-    FlushFolder(slash == std::string::npos ? "." : host.substr(0, slash + 1));
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
 }
 
-void RenameFile(const std::string& from, const std::string& to)
-{
-    BeforeFileOp(FileOp::Rename, to);
-    if (rename(HostPath(from).c_str(), HostPath(to).c_str()) != 0)
-        Fail(to, "cannot replace", errno);
-}
+ErrorCode RemoveFile(const std::string& host) { return unlink(host.c_str()) == 0 ? 0 : LastError(); }
 
-void RemoveFile(const std::string& path)
+LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error)
 {
-    BeforeFileOp(FileOp::Remove, path);
-    if (unlink(HostPath(path).c_str()) != 0)
-        Fail(path, "cannot remove", errno);
-}
-
-void LinkOrCopyFile(const std::string& from, const std::string& to)
-{
-    BeforeFileOp(FileOp::Link, to);
-    const std::string hostFrom = HostPath(from), hostTo = HostPath(to);
-    if (link(hostFrom.c_str(), hostTo.c_str()) == 0)
-        return;
-    if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP)
-        Fail(to, "cannot link", errno);
-    const std::vector<uint8_t> bytes = ReadWholeFile(from);
-    ReplacementFile copy(to);
-    copy.Write(bytes.data(), bytes.size());
-    copy.Commit();
-}
-
-bool TryLinkFile(const std::string& from, const std::string& to)
-{
-    BeforeFileOp(FileOp::Link, to);
-    if (link(HostPath(from).c_str(), HostPath(to).c_str()) == 0)
-        return true;
+    if (link(from.c_str(), to.c_str()) == 0)
+        return LinkResult::Linked;
+    error = LastError();
     if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP)
-        return false;
-    Fail(to, "cannot link", errno);
+        return LinkResult::NoLinks;
+    return LinkResult::Failed;
 }
 
-void CreateFolder(const std::string& path)
+ErrorCode CreateFolder(const std::string& host)
 {
-    BeforeFileOp(FileOp::Create, path);
-    if (mkdir(HostPath(path).c_str(), 0755) != 0 && errno != EEXIST)
-        Fail(path, "cannot create folder", errno);
+    if (mkdir(host.c_str(), 0755) == 0 || errno == EEXIST)
+        return 0;
+    return LastError();
 }
 
-void CreateFolders(const std::string& path)
-{
-    std::string partial;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        if ((c == '\\' || c == '/') && !partial.empty() && !FolderExists(partial))
-            CreateFolder(partial);
-        partial += c;
-    }
-    if (!partial.empty() && !FolderExists(partial))
-        CreateFolder(partial);
-}
+ErrorCode RemoveFolder(const std::string& host) { return rmdir(host.c_str()) == 0 ? 0 : LastError(); }
 
-void FlushFolder(const std::string& path)
+ErrorCode FlushFolder(const std::string& host, bool& opened)
 {
-    BeforeFileOp(FileOp::Flush, path);
-    const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(OrHere(host), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        Fail(path, "cannot open folder", errno);
+        return LastError();
+    opened = true;
     const int rc = fsync(fd);
     const int error = errno;
     close(fd);
     // Some file systems cannot flush a folder; that is no failure of ours.
     if (rc != 0 && error != EINVAL && error != ENOTSUP)
-        Fail(path, "cannot flush folder", error);
+        return static_cast<ErrorCode>(error);
+    return 0;
 }
 
-void FlushFolderHolding(const std::string& path)
-{
-    const std::string host = HostPath(path);
-    const size_t slash = host.rfind('/');
-    FlushFolder(slash == std::string::npos ? "." : host.substr(0, slash + 1));
-}
+bool IsDrive(const std::string&) { return false; }
 
-void RemoveFolder(const std::string& path)
+ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes)
 {
-    BeforeFileOp(FileOp::Remove, path);
-    if (rmdir(HostPath(path).c_str()) != 0)
-        Fail(path, "cannot remove folder", errno);
-}
-
-FileError WriteErrorFor(const std::string& path, FileErrorKind kind)
-{
-    const int error = kind == FileErrorKind::DiskFull ? ENOSPC : ENOENT;
-    return FileError(path, std::string(kind == FileErrorKind::DiskFull ? "cannot write" : "cannot create") +
-                               ": " + std::strerror(error),
-                     KindOf(error));
-}
-
-uint64_t FreeSpace(const std::string& path)
-{
-    if (const std::optional<uint64_t> pretend = FreeSpaceOverride())
-        return *pretend;
     struct statvfs st;
-    std::string host = HostPath(path);
-    if (statvfs(host.empty() ? "." : host.c_str(), &st) != 0)
-        Fail(path, "cannot query free space", errno);
-    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    if (statvfs(OrHere(hostFolder), &st) != 0)
+        return LastError();
+    bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    return 0;
 }
 
-uint64_t FileSize(const std::string& path)
+ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& entries)
 {
-    struct stat st;
-    if (stat(HostPath(path).c_str(), &st) != 0)
-        Fail(path, "cannot open", errno);
-    return static_cast<uint64_t>(st.st_size);
-}
-
-namespace {
-void ListInto(const std::string& hostFolder, const std::string& prefix, std::vector<std::string>& out)
-{
-    DIR* dir = opendir(hostFolder.c_str());
+    DIR* dir = opendir(OrHere(hostFolder));
     if (!dir)
-        Fail(hostFolder, "cannot list folder", errno);
+        return LastError();
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.push_back(entry->d_name);
     }
     closedir(dir);
-    for (const std::string& name : names) {
-        const std::string host = Join(hostFolder, name);
+    // Links are followed; what cannot be followed, and what is neither file
+    // nor folder (a pipe, a device), is no file of the game's.
+    for (std::string& name : names) {
         struct stat st;
-        if (stat(host.c_str(), &st) != 0)
-            continue;
-        const std::string ansi = prefix + Utf8ToAnsi(name);
-        if (S_ISDIR(st.st_mode))
-            ListInto(host, ansi + "\\", out);
-        else if (S_ISREG(st.st_mode))
-            out.push_back(ansi);
-    }
-}
-}  // namespace
-
-std::vector<std::string> ListFilesUnder(const std::string& folder)
-{
-    std::vector<std::string> out;
-    ListInto(HostPath(folder), "", out);
-    return out;
-}
-
-std::vector<std::string> ListFolder(const std::string& folder)
-{
-    const std::string host = HostPath(folder);
-    DIR* dir = opendir(host.empty() ? "." : host.c_str());
-    if (!dir)
-        Fail(folder, "cannot list folder", errno);
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        try {
-            names.push_back(Utf8ToAnsi(entry->d_name));
-        } catch (const std::exception&) {
-            // a name the code page cannot spell is none of ours
+        EntryType type = EntryType::Other;
+        if (stat(Join(hostFolder, name).c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                type = EntryType::Folder;
+            else if (S_ISREG(st.st_mode))
+                type = EntryType::File;
         }
+        entries.push_back({std::move(name), type});
     }
-    closedir(dir);
-    return names;
+    return 0;
 }
 
+std::string HostPathInside(const std::string& hostFolder, const std::string& hostName)
+{
+    return Join(hostFolder, hostName);
+}
+
+std::string NameFromHost(const std::string& hostName) { return Utf8ToAnsi(hostName); }
+
+}  // namespace sys
 }  // namespace os

@@ -1,13 +1,14 @@
-// Files on Windows: the system's A functions take the ANSI paths as they are.
-// Files are opened without sharing, as the game's own tools expect.
+// Files on Windows: the system calls under os/FileSystem.h. The system's A
+// functions take the ANSI paths as they are (HostPath is the identity), and
+// files are opened without sharing, as the game's own tools expect.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "os/FaultInjection.h"
 #include "os/File.h"
+#include "os/FileSystem.h"
 
 namespace os {
 namespace {
@@ -47,307 +48,186 @@ std::string SystemMessage(DWORD error)
     return message;
 }
 
-[[noreturn]] void Fail(const std::string& path, const char* doing, DWORD error)
-{
-    throw FileError(path, std::string(doing) + ": " + SystemMessage(error), KindOf(error));
-}
-
 HANDLE Handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 // A file held open by another program (the running game, a virus scanner)
 // often lets go within moments; a replace retries briefly before it fails.
 template <typename Attempt>
-bool RetryOnSharingViolation(Attempt attempt)
+sys::ErrorCode RetryOnSharingViolation(Attempt attempt)
 {
     for (int i = 0;; ++i) {
         if (attempt())
-            return true;
+            return 0;
         const DWORD error = GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
-             error != ERROR_ACCESS_DENIED) || i == 10) {
-            SetLastError(error);
-            return false;
-        }
+             error != ERROR_ACCESS_DENIED) || i == 10)
+            return error;
         Sleep(100);
     }
 }
 
-unsigned g_tempCounter = 0;
+sys::ErrorCode Unless(BOOL done) { return done ? 0 : GetLastError(); }
+
+// Reads and writes go in pieces a DWORD can count.
+DWORD Piece(size_t count) { return count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count); }
 
 }  // namespace
 
 std::string HostPath(const std::string& path) { return path; }
 
-bool FileExists(const std::string& path)
+namespace sys {
+
+FileError Failure(const std::string& path, const char* doing, ErrorCode error)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return FileError(path, std::string(doing) + ": " + SystemMessage(error), KindOf(error));
 }
 
-bool FolderExists(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+const ErrorCode kDiskFull = ERROR_DISK_FULL;
+const ErrorCode kPathNotFound = ERROR_PATH_NOT_FOUND;
+const ErrorCode kIsFolder = ERROR_ACCESS_DENIED;  // what CreateFile says for a folder
 
-InputFile::InputFile(const std::string& path) : path_(path), handle_(0), size_(0)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        Fail(path, "cannot open", GetLastError());
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(h, &size)) {
-        const DWORD error = GetLastError();
-        CloseHandle(h);
-        Fail(path, "cannot read", error);
-    }
-    handle_ = reinterpret_cast<intptr_t>(h);
-    size_ = static_cast<uint64_t>(size.QuadPart);
-}
+unsigned long ProcessId() { return GetCurrentProcessId(); }
 
-InputFile::~InputFile() { CloseHandle(Handle(handle_)); }
-
-void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const
-{
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        const DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
-        DWORD got = 0;
-        if (!ReadFile(Handle(handle_), out, chunk, &got, &at)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF)
-                Fail(path_, "cannot read", error);
-        }
-        if (got == 0)
-            throw FileError(path_, "unexpected end of file at byte " + std::to_string(offset),
-                            FileErrorKind::IoError);
-        out += got;
-        offset += got;
-        count -= got;
-    }
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
-{
-    InputFile file(path);
-    // A 32-bit build cannot hold a file of 4 GiB or more; cutting its size
-    // down would read part of it as if it were all.
-    if (file.Size() > static_cast<uint64_t>(SIZE_MAX))
-        throw FileError(path, "cannot read: the file is too large (" + std::to_string(file.Size()) +
-                                  " bytes)", FileErrorKind::Other);
-    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
-    if (!bytes.empty())
-        file.ReadAt(0, bytes.data(), bytes.size());
-    return bytes;
-}
-
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_(0)
-{
-    tempPath_ = path + ".bptmp" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++g_tempCounter);
-    BeforeFileOp(FileOp::Create, tempPath_);
-    HANDLE h = CreateFileA(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        Fail(path_, "cannot create", GetLastError());
-    handle_ = reinterpret_cast<intptr_t>(h);
-    buffer_.reserve(kBufferSize);
-}
-
-ReplacementFile::~ReplacementFile()
-{
-    if (handle_)
-        CloseHandle(Handle(handle_));
-    if (!committed_)
-        DeleteFileA(tempPath_.c_str());
-}
-
-void ReplacementFile::WriteAll(const uint8_t* data, size_t left)
-{
-    BeforeFileOp(FileOp::Write, tempPath_);
-    while (left > 0) {
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD put = 0;
-        if (!WriteFile(Handle(handle_), data, chunk, &put, nullptr))
-            Fail(path_, "cannot write", GetLastError());
-        if (put == 0)
-            Fail(path_, "cannot write", ERROR_DISK_FULL);
-        data += put;
-        left -= put;
-    }
-}
-
-void ReplacementFile::Commit()
-{
-    FlushBuffer();
-    BeforeFileOp(FileOp::Flush, tempPath_);
-    if (!FlushFileBuffers(Handle(handle_)))
-        Fail(path_, "cannot write", GetLastError());
-    HANDLE h = Handle(handle_);
-    handle_ = 0;
-    if (!CloseHandle(h))
-        Fail(path_, "cannot write", GetLastError());
-    RenameFile(tempPath_, path_);
-    committed_ = true;
-}
-
-void RenameFile(const std::string& from, const std::string& to)
-{
-    BeforeFileOp(FileOp::Rename, to);
-    if (!RetryOnSharingViolation([&] {
-            return MoveFileExA(from.c_str(), to.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        }))
-        Fail(to, "cannot replace", GetLastError());
-}
-
-void RemoveFile(const std::string& path)
-{
-    BeforeFileOp(FileOp::Remove, path);
-    if (!RetryOnSharingViolation([&] { return DeleteFileA(path.c_str()) != 0; }))
-        Fail(path, "cannot remove", GetLastError());
-}
-
-void LinkOrCopyFile(const std::string& from, const std::string& to)
-{
-    BeforeFileOp(FileOp::Link, to);
-    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr))
-        return;
-    if (!CopyFileA(from.c_str(), to.c_str(), TRUE))
-        Fail(to, "cannot copy", GetLastError());
-    HANDLE h = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(h);
-        CloseHandle(h);
-    }
-}
-
-bool TryLinkFile(const std::string& from, const std::string& to)
-{
-    BeforeFileOp(FileOp::Link, to);
-    if (RetryOnSharingViolation([&] { return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0; }))
-        return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
-        error == ERROR_TOO_MANY_LINKS || error == ERROR_INVALID_PARAMETER)
-        return false;
-    Fail(from, "cannot open", error);
-}
-
-void CreateFolder(const std::string& path)
-{
-    BeforeFileOp(FileOp::Create, path);
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        Fail(path, "cannot create folder", GetLastError());
-}
-
-void CreateFolders(const std::string& path)
-{
-    std::string partial;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        if ((c == '\\' || c == '/') && !partial.empty() && partial.back() != ':' &&
-            !FolderExists(partial))
-            CreateFolder(partial);
-        partial += c;
-    }
-    if (!partial.empty() && !FolderExists(partial))
-        CreateFolder(partial);
-}
-
-void FlushFolder(const std::string&) {}
-void FlushFolderHolding(const std::string&) {}
-
-void RemoveFolder(const std::string& path)
-{
-    BeforeFileOp(FileOp::Remove, path);
-    if (!RetryOnSharingViolation([&] { return RemoveDirectoryA(path.c_str()) != 0; }))
-        Fail(path, "cannot remove folder", GetLastError());
-}
-
-FileError WriteErrorFor(const std::string& path, FileErrorKind kind)
-{
-    const DWORD error = kind == FileErrorKind::DiskFull ? ERROR_DISK_FULL : ERROR_PATH_NOT_FOUND;
-    return FileError(path,
-                     std::string(kind == FileErrorKind::DiskFull ? "cannot write" : "cannot create") +
-                         ": " + SystemMessage(error),
-                     KindOf(error));
-}
-
-uint64_t FreeSpace(const std::string& path)
-{
-    if (const std::optional<uint64_t> pretend = FreeSpaceOverride())
-        return *pretend;
-    ULARGE_INTEGER available;
-    std::string folder = path;
-    const size_t cut = folder.find_last_of("\\/");
-    folder = cut == std::string::npos ? "." : folder.substr(0, cut + 1);
-    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr))
-        Fail(path, "cannot query free space", GetLastError());
-    return available.QuadPart;
-}
-
-uint64_t FileSize(const std::string& path)
+ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        Fail(path, "cannot open", GetLastError());
-    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (!GetFileAttributesExA(host.c_str(), GetFileExInfoStandard, &data))
+        return GetLastError();
+    info.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return 0;
 }
 
-namespace {
-void ListInto(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
+{
+    HANDLE h = CreateFileA(host.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    handle = reinterpret_cast<intptr_t>(h);
+    return 0;
+}
+
+ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size)
+{
+    LARGE_INTEGER bytes;
+    if (!GetFileSizeEx(Handle(handle), &bytes))
+        return GetLastError();
+    size = static_cast<uint64_t>(bytes.QuadPart);
+    return 0;
+}
+
+ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, size_t& got)
+{
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (!ReadFile(Handle(handle), buffer, Piece(count), &read, &at)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_HANDLE_EOF)
+            return error;
+    }
+    got = read;
+    return 0;
+}
+
+ErrorCode CreateToWrite(const std::string& host, intptr_t& handle)
+{
+    HANDLE h = CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    handle = reinterpret_cast<intptr_t>(h);
+    return 0;
+}
+
+ErrorCode Write(intptr_t handle, const void* data, size_t count, size_t& put)
+{
+    DWORD written = 0;
+    if (!WriteFile(Handle(handle), data, Piece(count), &written, nullptr))
+        return GetLastError();
+    put = written;
+    return 0;
+}
+
+ErrorCode FlushFile(intptr_t handle) { return Unless(FlushFileBuffers(Handle(handle))); }
+ErrorCode Close(intptr_t handle) { return Unless(CloseHandle(Handle(handle))); }
+
+ErrorCode Rename(const std::string& from, const std::string& to)
+{
+    return RetryOnSharingViolation([&] {
+        return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+}
+
+ErrorCode RemoveFile(const std::string& host)
+{
+    return RetryOnSharingViolation([&] { return DeleteFileA(host.c_str()) != 0; });
+}
+
+LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error)
+{
+    error = RetryOnSharingViolation([&] { return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0; });
+    if (error == 0)
+        return LinkResult::Linked;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
+        error == ERROR_TOO_MANY_LINKS || error == ERROR_INVALID_PARAMETER)
+        return LinkResult::NoLinks;
+    return LinkResult::Failed;
+}
+
+ErrorCode CreateFolder(const std::string& host)
+{
+    if (CreateDirectoryA(host.c_str(), nullptr))
+        return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS ? 0 : error;
+}
+
+ErrorCode RemoveFolder(const std::string& host)
+{
+    return RetryOnSharingViolation([&] { return RemoveDirectoryA(host.c_str()) != 0; });
+}
+
+// Windows has no flush for a folder; a rename made with MOVEFILE_WRITE_THROUGH
+// is on disk when it returns.
+ErrorCode FlushFolder(const std::string&, bool&) { return 0; }
+
+bool IsDrive(const std::string& level) { return !level.empty() && level.back() == ':'; }
+
+ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes)
+{
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(hostFolder.c_str(), &available, nullptr, nullptr))
+        return GetLastError();
+    bytes = available.QuadPart;
+    return 0;
+}
+
+ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& entries)
 {
     WIN32_FIND_DATAA found;
-    std::string pattern = folder;
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
-        pattern += '\\';
-    const std::string base = pattern;
-    pattern += '*';
-    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    HANDLE h = FindFirstFileA(HostPathInside(hostFolder, "*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
-        Fail(folder, "cannot list folder", GetLastError());
+        return GetLastError();
     do {
         const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListInto(base + name, prefix + name + "\\", out);
-        else
-            out.push_back(prefix + name);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-}
-}  // namespace
-
-std::vector<std::string> ListFilesUnder(const std::string& folder)
-{
-    std::vector<std::string> out;
-    ListInto(folder, "", out);
-    return out;
-}
-
-std::vector<std::string> ListFolder(const std::string& folder)
-{
-    std::string pattern = folder;
-    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
-        pattern += '\\';
-    pattern += '*';
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        Fail(folder, "cannot list folder", GetLastError());
-    std::vector<std::string> names;
-    do {
-        const std::string name = found.cFileName;
+        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (name != "." && name != "..")
-            names.push_back(name);
+            entries.push_back({name, folder ? EntryType::Folder : EntryType::File});
     } while (FindNextFileA(h, &found));
     FindClose(h);
-    return names;
+    return 0;
 }
 
+std::string HostPathInside(const std::string& hostFolder, const std::string& hostName)
+{
+    if (hostFolder.empty() || hostFolder.back() == '\\' || hostFolder.back() == '/')
+        return hostFolder + hostName;
+    return hostFolder + "\\" + hostName;
+}
+
+std::string NameFromHost(const std::string& hostName) { return hostName; }
+
+}  // namespace sys
 }  // namespace os

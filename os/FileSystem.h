@@ -1,0 +1,97 @@
+#pragma once
+// The system calls under os/File.h, one short list per system
+// (os/posix/FilePosix.cpp, os/win32/FileWin32.cpp). Everything else about
+// files is written once, in os/File.cpp, os/InputFile.cpp and
+// os/ReplacementFile.cpp: which path a failure names, the words for what was
+// being done, the fault injector's hooks and the checks before a read.
+// Only os/ includes this.
+//
+// Paths here are host paths (HostPath's result). Each call returns the
+// system's error code (errno, GetLastError()), 0 when it worked; Failure
+// turns a code into the FileError the caller sees.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/FileError.h"
+
+namespace os::sys {
+
+using ErrorCode = unsigned long;
+
+// The failure of `doing` ("cannot open") on `path`, the caller's path, with
+// the kind and the system's words for `error`. The one place where a system
+// code is translated.
+FileError Failure(const std::string& path, const char* doing, ErrorCode error);
+
+// The codes the system gives when the disk is full, when a folder on the way
+// is missing, and when a folder is opened as a file.
+extern const ErrorCode kDiskFull;
+extern const ErrorCode kPathNotFound;
+extern const ErrorCode kIsFolder;
+
+constexpr intptr_t kNoHandle = -1;
+
+unsigned long ProcessId();
+
+// Entries. A missing entry is an error.
+struct EntryInfo {
+    bool isFolder = false;
+    uint64_t size = 0;
+};
+ErrorCode QueryEntry(const std::string& host, EntryInfo& info);
+
+// Open files. A folder cannot be opened to read (kIsFolder or the
+// system's own refusal).
+ErrorCode OpenToRead(const std::string& host, intptr_t& handle);
+ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size);
+// Up to `count` bytes at `offset`; `got` is 0 at the end of the file.
+ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, size_t& got);
+ErrorCode CreateToWrite(const std::string& host, intptr_t& handle);  // truncates
+// Up to `count` bytes at the current position.
+ErrorCode Write(intptr_t handle, const void* data, size_t count, size_t& put);
+ErrorCode FlushFile(intptr_t handle);
+ErrorCode Close(intptr_t handle);
+
+// Names. Windows retries the calls that another program's open handle can
+// fail for a moment (see FileWin32.cpp).
+ErrorCode Rename(const std::string& from, const std::string& to);  // replaces `to`
+ErrorCode RemoveFile(const std::string& host);
+enum class LinkResult { Linked, NoLinks, Failed };  // NoLinks: the disk has none, nothing done
+LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error);
+
+// Folders.
+ErrorCode CreateFolder(const std::string& host);  // an existing one is no error
+ErrorCode RemoveFolder(const std::string& host);
+// Flushes the folder's entries to disk where the system needs that (nothing
+// on Windows); `opened` tells whether the failure came after opening it.
+ErrorCode FlushFolder(const std::string& host, bool& opened);
+// A level of a path that is a drive ("C:"), which is never created.
+bool IsDrive(const std::string& level);
+ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes);
+
+// The entries of a folder but "." and "..", named as the host spells them.
+enum class EntryType { File, Folder, Other };
+struct FolderEntry {
+    std::string hostName;
+    EntryType type;
+};
+ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& entries);
+// An entry's host path from its folder's and its name, as the host joins them.
+std::string HostPathInside(const std::string& hostFolder, const std::string& hostName);
+// A host name in the program's code page; throws std::runtime_error for a
+// name the code page cannot spell.
+std::string NameFromHost(const std::string& hostName);
+
+}  // namespace os::sys
+
+namespace os {
+
+// The size of the buffer a whole file of `size` bytes needs, or FileError
+// naming `path` when that is more than `limit` (what the process can hold):
+// a read must refuse such a file rather than read part of it as if it were all.
+size_t WholeFileBufferSize(const std::string& path, uint64_t size, uint64_t limit);
+
+}  // namespace os

@@ -1,0 +1,37 @@
+// The table of file failures (tests/FileFailureCases.h) on Windows: each
+// failing operation must name the same path, with the same kind, as on the
+// host, where tests/os_test.cpp runs the same table.
+//
+//   file_failures_test SCRATCH_FOLDER      an empty folder, in Windows form
+//
+// Prints one line per mismatch and exits 1 if there was any.
+
+#include <cstdio>
+#include <string>
+
+#include "tests/FileFailureCases.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: file_failures_test SCRATCH_FOLDER\n");
+        return 2;
+    }
+    std::string base = argv[1];
+    if (base.empty() || base.back() != '\\')
+        base += '\\';
+    try {
+        file_failures::MakeScratch(base);
+    } catch (const FileError& e) {
+        std::printf("FAIL cannot make the scratch folder: %s\n", e.Describe().c_str());
+        return 1;
+    }
+    int failures = 0;
+    file_failures::RunCases(base, [&](const std::string& failure) {
+        ++failures;
+        std::printf("FAIL %s\n", failure.c_str());
+    });
+    if (failures == 0)
+        std::printf("ok: every failure names the path and kind of the table\n");
+    return failures == 0 ? 0 : 1;
+}
