@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/DemoGame.h"
 #include "install/InstallScript.h"
+#include "os/File.h"
 
 namespace cli {
 
@@ -20,10 +21,20 @@ void AddDemoCommand(CLI::App& app)
                      "1 GB); default: the small demo")
         ->check(CLI::NonNegativeNumber);
     demo->add_option("--seed", options.seed, "seed of the made-up contents");
-    static bool noPack = false;
+    static bool noPack = false, force = false;
     demo->add_flag("--no-pack", noPack, "make the game alone, no DIR/pack (e.g. to install a pack of your own)");
+    demo->add_flag("--force", force, "write the demo over an existing DIR/game (and DIR/pack)");
     SetAction(demo, [] {
         options.pack = !noPack;
+        // A game folder already there may be one someone plays or works on:
+        // it is never written over unasked.
+        const std::string base = FromHost(folder) + "\\";
+        for (const std::string& made : {std::string("game"), std::string("pack\\") + kPackFileName})
+            if (!force && (os::FolderExists(base + made) || os::FileExists(base + made))) {
+                Error(folder + "/" + (made == "game" ? made : std::string("pack/") + kPackFileName) +
+                      " already exists; --force writes the demo over it");
+                return static_cast<int>(kExitFailed);
+            }
         MakeDemo(FromHost(folder), options);
         std::printf("game: %s/game\n", folder.c_str());
         if (options.pack)

@@ -21,9 +21,20 @@ sizes=$(stat -c %s a/game/data/zdata_*.big | sort -n)
 # An archive that cannot be written: a folder stands where it goes. The
 # message names it once, then says why.
 mkdir -p blocked/game/data/zdata_01.big
-"$BIGPATCH" demo blocked --no-pack >/dev/null 2>err.txt && fail "demo over a folder in the archive's place"
+"$BIGPATCH" demo blocked --no-pack --force >/dev/null 2>err.txt && fail "demo over a folder in the archive's place"
 grep -q 'zdata_01\.big: ' err.txt || fail "the failure does not name the archive: $(cat err.txt)"
 [ "$(grep -o 'zdata_01\.big' err.txt | wc -l)" -eq 1 ] || fail "the archive named more than once: $(cat err.txt)"
+
+# An existing game is never written over unasked: exit 1, nothing changed;
+# --force writes the demo over it.
+mkdir -p kept/game && echo "my save" > kept/game/career.sav
+"$BIGPATCH" demo kept >/dev/null 2>err.txt; status=$?
+[ $status -eq 1 ] || fail "demo over an existing game: exit $status"
+grep -q 'kept/game already exists; --force' err.txt || fail "demo over an existing game: $(cat err.txt)"
+[ "$(ls kept/game)" = "career.sav" ] && [ ! -e kept/pack ] || fail "demo over an existing game changed it: $(ls -R kept)"
+"$BIGPATCH" demo kept --force >/dev/null || fail "demo --force over an existing game"
+[ -f kept/game/data/fifa.fat ] && [ -f kept/pack/files.data ] || fail "demo --force made no game"
+"$BIGPATCH" demo kept >/dev/null 2>&1 && fail "demo over an existing demo"
 
 # The small demo's pack: the same bytes for one seed, the script first, its
 # records every kind over two archives, and nothing its own check objects to.
