@@ -4,6 +4,7 @@
 #include <set>
 
 #include "archive/BigArchive.h"
+#include "archive/BigReader.h"
 #include "archive/BigDirectory.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
@@ -65,13 +66,14 @@ std::string UnsafeReason(const std::string& name)
 int Extract(const std::string& archivePath, const std::vector<std::string>& names,
             const std::string& folder)
 {
-    const BigArchive archive = BigArchive::Open(FromHost(archivePath));
+    // One entry in memory at a time: an archive may list one region many times.
+    const BigReader archive = BigReader::Open(FromHost(archivePath));
 
     std::vector<int32_t> chosen;
     if (names.empty()) {
         // Of two entries with one name the first wins, as a lookup would.
         for (int32_t i = 0; i < archive.EntryCount(); ++i)
-            if (archive.FindEntry(archive.GetEntry(i).name) == i)
+            if (archive.FindEntry(archive.Entry(i).name) == i)
                 chosen.push_back(i);
     } else {
         for (const std::string& name : names) {
@@ -84,9 +86,9 @@ int Extract(const std::string& archivePath, const std::vector<std::string>& name
         }
     }
     for (int32_t index : chosen) {
-        const std::string reason = UnsafeReason(archive.GetEntry(index).name);
+        const std::string reason = UnsafeReason(archive.Entry(index).name);
         if (!reason.empty()) {
-            Error(archivePath + ": entry \"" + ToHost(archive.GetEntry(index).name) +
+            Error(archivePath + ": entry \"" + ToHost(archive.Entry(index).name) +
                   "\" refused: " + reason);
             return kExitFailed;
         }
@@ -96,12 +98,13 @@ int Extract(const std::string& archivePath, const std::vector<std::string>& name
     if (!base.empty() && base.back() != '\\' && base.back() != '/')
         base += '\\';
     for (int32_t index : chosen) {
-        const BigEntry& entry = archive.GetEntry(index);
+        const BigDirectoryEntry& entry = archive.Entry(index);
         const std::string target = base + entry.name;
         const size_t cut = target.find_last_of("\\/");
         if (cut != std::string::npos && cut > 0)
             os::CreateFolders(target.substr(0, cut));
-        os::WriteWholeFile(entry.data.data(), entry.data.size(), target);
+        const std::vector<uint8_t> bytes = archive.Read(index);
+        os::WriteWholeFile(bytes.data(), bytes.size(), target);
     }
     return kExitOk;
 }

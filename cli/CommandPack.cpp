@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive/BigArchive.h"
+#include "archive/BigReader.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
@@ -182,7 +183,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     for (PackIssue& issue : CheckRecordOrder(records, origin))
         issues.push_back(std::move(issue));
     if (!game.empty())
-        for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, false, origin))
+        for (PackIssue& issue : CheckInstallIntoGame(BigReader::Over(pack), records, game, false, origin))
             issues.push_back(std::move(issue));
     Report(prefix, issues);
 
@@ -205,16 +206,18 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
 
 int Show(const std::string& packOption, bool json)
 {
-    const BigArchive pack = BigArchive::Open(FromHost(packOption));
+    const BigReader pack = BigReader::Open(FromHost(packOption));
     const int32_t scriptIndex = pack.FindEntry(kInstallScriptName);
     InstallRecordList records;
-    if (scriptIndex >= 0)
-        LoadInstallScript(pack.GetEntry(scriptIndex).data.data(), pack.GetEntry(scriptIndex).data.size(), records);
+    if (scriptIndex >= 0) {
+        const std::vector<uint8_t> script = pack.Read(scriptIndex);
+        LoadInstallScript(script.data(), script.size(), records);
+    }
     std::vector<bool> used(pack.EntryCount(), false);
     if (scriptIndex >= 0)
         used[scriptIndex] = true;
 
-    const auto compressed = [](const BigEntry& e) { return LooksLikeRefPack(e.data.data(), e.data.size()); };
+    const auto compressed = [&](int32_t index) { return LooksLikePackedEntry(pack, index); };
 
     nlohmann::json jsonRecords = nlohmann::json::array();
     if (!json) {
@@ -222,7 +225,7 @@ int Show(const std::string& packOption, bool json)
             std::printf("%s: no %s\n", packOption.c_str(), kInstallScriptName);
         else
             std::printf("%s: %zu records in %s (%u bytes)\n", packOption.c_str(), records.size(),
-                        kInstallScriptName, pack.GetEntry(scriptIndex).size);
+                        kInstallScriptName, pack.Entry(scriptIndex).size);
         if (!records.empty())
             std::printf("%4s  %-7s  %10s  %-10s  %-30s  %s\n", "#", "kind", "size", "compressed", "name", "target");
     }
@@ -240,16 +243,16 @@ int Show(const std::string& packOption, bool json)
                                      {"target", JsonName(RecordTarget(r))}};
             if (index >= 0)
                 record["entry"] = {{"index", index},
-                                   {"size", pack.GetEntry(index).size},
-                                   {"compressed", compressed(pack.GetEntry(index))}};
+                                   {"size", pack.Entry(index).size},
+                                   {"compressed", compressed(index)}};
             else
                 record["entry"] = nullptr;
             jsonRecords.push_back(record);
         } else {
             const std::string target = RecordTarget(r).empty() ? "\"\"" : ToHost(RecordTarget(r));
             if (index >= 0)
-                std::printf("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), pack.GetEntry(index).size,
-                            compressed(pack.GetEntry(index)) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
+                std::printf("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), pack.Entry(index).size,
+                            compressed(index) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
                             target.c_str());
             else
                 std::printf("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), "missing", "-",
@@ -262,20 +265,20 @@ int Show(const std::string& packOption, bool json)
     for (int32_t i = 0; i < pack.EntryCount(); ++i) {
         if (used[i])
             continue;
-        const BigEntry& e = pack.GetEntry(i);
+        const BigDirectoryEntry& e = pack.Entry(i);
         if (json) {
-            others.push_back({{"index", i}, {"name", JsonName(e.name)}, {"size", e.size}, {"compressed", compressed(e)}});
+            others.push_back({{"index", i}, {"name", JsonName(e.name)}, {"size", e.size}, {"compressed", compressed(i)}});
             continue;
         }
         if (!headed)
             std::printf("entries no record names:\n%6s  %10s  %-10s  %s\n", "index", "size", "compressed", "name");
         headed = true;
-        std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(e) ? "yes" : "no", ToHost(e.name).c_str());
+        std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(i) ? "yes" : "no", ToHost(e.name).c_str());
     }
     if (json) {
         nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
                               {"script", scriptIndex >= 0 ? nlohmann::json{{"index", scriptIndex},
-                                                                          {"size", pack.GetEntry(scriptIndex).size}}
+                                                                          {"size", pack.Entry(scriptIndex).size}}
                                                           : nlohmann::json(nullptr)},
                               {"records", jsonRecords},
                               {"otherEntries", others}};
@@ -286,7 +289,7 @@ int Show(const std::string& packOption, bool json)
 
 int Check(const std::string& packOption, const std::string& gameOption)
 {
-    const BigArchive pack = BigArchive::Open(FromHost(packOption));
+    const BigReader pack = BigReader::Open(FromHost(packOption));
     InstallRecordList records;
     std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
     for (PackIssue& issue : CheckRecordOrder(records, ScriptOrigin::BuiltPack()))

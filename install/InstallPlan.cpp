@@ -94,7 +94,7 @@ struct Stop {
 
 class Planner {
 public:
-    Planner(const std::string& gameFolder, const BigArchive& pack, PlanMode mode, InstallPlan& plan)
+    Planner(const std::string& gameFolder, const BigReader& pack, PlanMode mode, InstallPlan& plan)
         : game_(gameFolder), pack_(pack), mode_(mode), plan_(plan)
     {
         plan_.gameFolder = gameFolder;
@@ -259,7 +259,7 @@ private:
     void LooseFile(PlannedRecord& planned)
     {
         const int32_t index = PackEntryOf(planned);
-        const BigEntry& entry = pack_.GetEntry(index);
+        const BigDirectoryEntry& entry = pack_.Entry(index);
         RefuseUnsafe(planned, planned.target + entry.name);
         planned.entryName = entry.name;
         planned.packIndex = index;
@@ -294,7 +294,7 @@ private:
         if (broken_)
             throw Stop{{}, true};  // its archive could not be opened: said at the opening record
         const int32_t packIndex = PackEntryOf(planned);
-        const BigEntry& source = pack_.GetEntry(packIndex);
+        const BigDirectoryEntry& source = pack_.Entry(packIndex);
         planned.packIndex = packIndex;
         planned.size = source.size;
         if (planned.kind == RecordKind::Add) {
@@ -327,7 +327,7 @@ private:
     {
         switch (file.content) {
         case Content::Directory: return file.entries;
-        case Content::PackEntry: return DirectoryOfBytes(pack_.GetEntry(file.packIndex).data, path);
+        case Content::PackEntry: return DirectoryOfBytes(pack_.Read(file.packIndex), path);
         case Content::Blob: throw FormatError(path, "Bad ID");
         case Content::Original: break;
         }
@@ -353,6 +353,8 @@ private:
             entries_ = DirectoryAt(planned.path, file);
             openNames_.Invalidate();
         } catch (const FileError& e) {
+            if (e.Path() == pack_.Path())
+                FailFile(e, "the pack cannot be read");
             broken_ = true;
             unopenable_.insert(key);
             std::string why;
@@ -423,7 +425,7 @@ private:
                 if (sim && sim->content == Content::Directory)
                     total += sim->entries.size();
                 else if (sim && sim->content == Content::PackEntry)
-                    total += DirectoryOfBytes(pack_.GetEntry(sim->packIndex).data, path).size();
+                    total += DirectoryOfBytes(pack_.Read(sim->packIndex), path).size();
                 else if (sim && sim->content == Content::Blob)
                     throw FormatError(path, "Bad ID");
                 else
@@ -468,7 +470,7 @@ private:
     }
 
     const std::string& game_;
-    const BigArchive& pack_;
+    const BigReader& pack_;
     const PlanMode mode_;
     InstallPlan& plan_;
     std::map<std::string, SimFile> files_;
@@ -505,7 +507,7 @@ const char* PlannedFileKindName(PlannedFileKind kind)
     return "?";
 }
 
-InstallPlan PlanRecords(const std::string& gameFolder, const BigArchive& pack, const InstallRecordList& records,
+InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
                         PlanMode mode)
 {
     InstallPlan plan;
@@ -520,7 +522,7 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
     if (request.gameFolder.empty())
         return StoppedBeforeProgress(request.gameFolder, boxes::GameNotFound(), "the game folder is not known");
     try {
-        pack.archive.emplace(BigArchive::Open(request.packPath));
+        pack.archive.emplace(BigReader::Open(request.packPath));
     } catch (const FileError& e) {
         return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
     } catch (const std::exception& e) {
@@ -530,8 +532,13 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
     if (scriptIndex < 0)
         return StoppedBeforeProgress(request.gameFolder, boxes::NoScript(),
                                      request.packPath + " has no entry " + kInstallScriptName);
-    const BigEntry& script = pack.archive->GetEntry(scriptIndex);
-    LoadInstallScript(script.data.data(), script.data.size(), pack.records);
+    std::vector<uint8_t> script;
+    try {
+        script = pack.archive->Read(scriptIndex);
+    } catch (const FileError& e) {
+        return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
+    }
+    LoadInstallScript(script.data(), script.size(), pack.records);
     return PlanRecords(request.gameFolder, *pack.archive, pack.records, mode);
 }
 

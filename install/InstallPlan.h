@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/BigArchive.h"
+#include "archive/BigReader.h"
 #include "install/InstallFailure.h"
 #include "install/InstallScript.h"
 
@@ -101,9 +101,10 @@ struct InstallPlan {
     const PlanStop* Failure() const { return stops.empty() ? nullptr : &stops.front(); }
 };
 
-// The pack as the plan opened it, for the run to execute the plan with.
+// The pack as the plan opened it, for the run to execute the plan with:
+// its directory, each entry read when the run needs it.
 struct PackInHand {
-    std::optional<BigArchive> archive;
+    std::optional<BigReader> archive;
     InstallRecordList records;  // the script's records
 };
 
@@ -113,5 +114,5 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
 InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode::FirstStop);
 
 // The plan of loaded records against an opened pack.
-InstallPlan PlanRecords(const std::string& gameFolder, const BigArchive& pack, const InstallRecordList& records,
+InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
                         PlanMode mode = PlanMode::FirstStop);

@@ -16,7 +16,7 @@
 #include <ctime>
 #include <optional>
 
-#include "archive/BigArchive.h"
+#include "archive/BigReader.h"
 #include "archive/StreamedBigArchive.h"
 #include "gameindex/FileIndex.h"
 #include "install/InstallBoxes.h"
@@ -84,7 +84,7 @@ public:
     // The records' work, each after its progress step: every new file is
     // written into new\, and an archive's later group reads what the
     // earlier group left there.
-    void Stage(const BigArchive& pack)
+    void Stage(const BigReader& pack)
     {
         for (const PlannedRecord& planned : plan_.records) {
             ui_.StepProgress();
@@ -200,12 +200,14 @@ private:
             WriteJournal(game_, journal_);
     }
 
-    void StageLooseFile(const BigArchive& pack, const PlannedRecord& planned)
+    // A failure to read the pack is a file error naming the pack; one to
+    // write names the game's file the bytes are for.
+    void StageLooseFile(const BigReader& pack, const PlannedRecord& planned)
     {
-        const BigEntry& entry = pack.GetEntry(planned.packIndex);
+        const std::vector<uint8_t> bytes = pack.Read(planned.packIndex);
         const std::string staged = StagedName(planned.file, ".big");
         try {
-            os::WriteWholeFile(entry.data.data(), entry.data.size(), folder_ + staged);
+            os::WriteWholeFile(bytes.data(), bytes.size(), folder_ + staged);
         } catch (const FileError& e) {
             throw FileStop(planned.path, e.Cause());
         }
@@ -226,23 +228,23 @@ private:
         }
     }
 
-    void ApplyToArchive(const BigArchive& pack, const PlannedRecord& planned)
+    void ApplyToArchive(const BigReader& pack, const PlannedRecord& planned)
     {
-        const BigEntry& source = pack.GetEntry(planned.packIndex);
+        const BigDirectoryEntry& source = pack.Entry(planned.packIndex);
         if (planned.kind == RecordKind::Add) {
             BigEntry entry;
             entry.name = planned.name;
             entry.offset = 0;
-            entry.size = source.size;
-            entry.data = source.data;
+            entry.data = pack.Read(planned.packIndex);
+            entry.size = static_cast<uint32_t>(entry.data.size());
             open_->AddEntry(std::move(entry));
             return;
         }
-        // The check found the entry; the archive changed since if it is gone.
+        // The plan found the entry; the archive changed since if it is gone.
         const int32_t index = open_->FindEntry(source.name);
         if (index < 0)
             throw RunStop{boxes::EntryNotInArchive(planned.path, planned.name)};
-        open_->ReplaceEntry(index, source.name, source.data);
+        open_->ReplaceEntry(index, source.name, pack.Read(planned.packIndex));
     }
 
     // The open archive and its header file, written into new\.

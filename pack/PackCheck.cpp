@@ -71,6 +71,12 @@ std::string StopText(const PlanStop& stop)
 
 }  // namespace
 
+bool LooksLikePackedEntry(const BigReader& pack, int32_t index)
+{
+    const std::vector<uint8_t> start = pack.ReadStart(index, 2);  // all LooksLikeRefPack looks at
+    return LooksLikeRefPack(start.data(), start.size());
+}
+
 ScriptOrigin OriginOf(const PackManifest& manifest)
 {
     std::vector<int> lines;
@@ -126,7 +132,7 @@ std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const 
     return issues;
 }
 
-std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const InstallRecordList& records,
+std::vector<PackIssue> CheckInstallIntoGame(const BigReader& pack, const InstallRecordList& records,
                                             const std::string& gameFolder, bool stopsAreErrors,
                                             const ScriptOrigin& origin)
 {
@@ -150,7 +156,7 @@ std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const Instal
     return issues;
 }
 
-std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecordList& records)
+std::vector<PackIssue> CheckPackConsistency(const BigReader& pack, InstallRecordList& records)
 {
     std::vector<PackIssue> issues;
     const ScriptOrigin origin = ScriptOrigin::BuiltPack();
@@ -159,15 +165,15 @@ std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecor
         issues.push_back({0, true, std::string("the pack has no ") + kInstallScriptName + ": the installer stops with \"error #1\""});
         return issues;
     }
-    const BigEntry& script = pack.GetEntry(scriptIndex);
-    if (LooksLikeRefPack(script.data.data(), script.data.size()))
+    const std::vector<uint8_t> script = pack.Read(scriptIndex);
+    if (LooksLikeRefPack(script.data(), script.size()))
         issues.push_back({0, true, std::string(kInstallScriptName) + " is RefPack-compressed; the installer reads it as it is"});
-    if (script.data.size() % kInstallRecordSize != 0)
+    if (script.size() % kInstallRecordSize != 0)
         issues.push_back({0, false,
-                          std::string(kInstallScriptName) + " is " + std::to_string(script.data.size()) + " bytes, not a whole number of " +
-                              "402-byte records; the last " + std::to_string(script.data.size() % kInstallRecordSize) +
+                          std::string(kInstallScriptName) + " is " + std::to_string(script.size()) + " bytes, not a whole number of " +
+                              "402-byte records; the last " + std::to_string(script.size() % kInstallRecordSize) +
                               " bytes are ignored"});
-    LoadInstallScript(script.data.data(), script.data.size(), records);
+    LoadInstallScript(script.data(), script.size(), records);
     if (records.empty())
         issues.push_back({0, true, std::string(kInstallScriptName) + " holds no record: the pack installs nothing"});
 
@@ -196,7 +202,7 @@ std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecor
         if (index == scriptIndex)
             issues.push_back(origin.At(where, false, std::string("the record names ") + kInstallScriptName + ", the script itself"));
         used.insert(index);
-        const BigEntry& entry = pack.GetEntry(index);
+        const BigDirectoryEntry& entry = pack.Entry(index);
         const std::string relative = KindOfRecord(r) == RecordKind::Copy ? target + entry.name : target;
         if (LeavesGameFolder(relative))
             issues.push_back(origin.At(where, true, Shown(relative) + " leaves the game folder: the installer refuses the pack"));
@@ -206,12 +212,12 @@ std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecor
                                                         "refuses the pack"));
         else if (KindOfRecord(r) != RecordKind::Copy && target.empty())
             issues.push_back(origin.At(where, true, "the record names no archive"));
-        if (KindOfRecord(r) == RecordKind::Copy && LooksLikeRefPack(entry.data.data(), entry.data.size()))
+        if (KindOfRecord(r) == RecordKind::Copy && LooksLikePackedEntry(pack, index))
             issues.push_back(origin.At(where, false, "the loose file " + Shown(entry.name) +
                                                 " is RefPack-compressed and is written to the game folder so"));
     }
     for (int32_t i = 0; i < pack.EntryCount(); ++i) {
-        const std::string& name = pack.GetEntry(i).name;
+        const std::string& name = pack.Entry(i).name;
         if (pack.FindEntry(name) != i)
             issues.push_back({0, false, "the entry " + Shown(name) +
                                              " is hidden by an earlier entry of the same name (ignoring case)"});

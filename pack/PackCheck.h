@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/BigArchive.h"
+#include "archive/BigReader.h"
 #include "install/InstallScript.h"
 #include "pack/PackIssue.h"
 #include "pack/PackManifest.h"
@@ -28,7 +28,7 @@ std::vector<PackIssue> CheckRecordOrder(const InstallRecordList& records, const 
 // archive directories only, writing nothing): every record it would stop at
 // (an error when `stopsAreErrors`, else a warning) and the plan's notes
 // (warnings), in record order.
-std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const InstallRecordList& records,
+std::vector<PackIssue> CheckInstallIntoGame(const BigReader& pack, const InstallRecordList& records,
                                             const std::string& gameFolder, bool stopsAreErrors,
                                             const ScriptOrigin& origin);
 
@@ -36,4 +36,9 @@ std::vector<PackIssue> CheckInstallIntoGame(const BigArchive& pack, const Instal
 // records, terminated texts, every record's entry present, no path leaving
 // the game folder; warnings for entries no record uses, operations that
 // change nothing, compressed loose files. `records` receives the script.
-std::vector<PackIssue> CheckPackConsistency(const BigArchive& pack, InstallRecordList& records);
+// Whether a pack entry is stored RefPack-compressed, from its first bytes.
+bool LooksLikePackedEntry(const BigReader& pack, int32_t index);
+
+// Reads the script whole and of each loose file's entry its first bytes, so
+// that a pack listing one region many times costs no more than its file.
+std::vector<PackIssue> CheckPackConsistency(const BigReader& pack, InstallRecordList& records);

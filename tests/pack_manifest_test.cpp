@@ -459,7 +459,7 @@ TEST_F(PackGameTest, ChecksFollowTheInstallRecordByRecord)
         const BuiltPack built = Build(c.manifest);
         for (const bool asError : {true, false}) {
             const auto issues =
-                CheckInstallIntoGame(*built.pack, built.records, game_, asError, OriginOf(built.manifest));
+                CheckInstallIntoGame(BigReader::Over(*built.pack), built.records, game_, asError, OriginOf(built.manifest));
             ASSERT_EQ(issues.size(), c.warnings.size()) << (issues.empty() ? "" : issues[0].text);
             for (size_t i = 0; i < issues.size(); ++i) {
                 EXPECT_EQ(WhereOf(issues[i]), c.warnings[i].first);
@@ -488,7 +488,7 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
     InstallRecordList records;
     LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
     for (const bool asError : {true, false}) {
-        const auto issues = CheckInstallIntoGame(pack, records, game_, asError, OriginOf(manifest));
+        const auto issues = CheckInstallIntoGame(BigReader::Over(pack), records, game_, asError, OriginOf(manifest));
         ASSERT_EQ(issues.size(), 3u);
         EXPECT_EQ(WhereOf(issues[0]), "line 2");
         EXPECT_EQ(issues[0].error, asError);
@@ -506,7 +506,7 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
             << issues[2].text;
     }
     // The run's own plan stops at the first of them, with the same box.
-    const InstallPlan run = PlanRecords(game_, pack, records);
+    const InstallPlan run = PlanRecords(game_, BigReader::Over(pack), records);
     ASSERT_EQ(run.stops.size(), 1u);
     EXPECT_EQ(run.stops[0].record, 2u);
     // A pack that installs has nothing to say.
@@ -515,7 +515,7 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
         AssemblePack("files.data", fine, GatherPackEntries(fine, Sources({{"a", B("A")}})), RefPackLevel::Fast, notes);
     InstallRecordList fineRecords;
     LoadInstallScript(finePack.GetEntry(0).data.data(), finePack.GetEntry(0).data.size(), fineRecords);
-    EXPECT_TRUE(CheckInstallIntoGame(finePack, fineRecords, game_, true, OriginOf(fine)).empty());
+    EXPECT_TRUE(CheckInstallIntoGame(BigReader::Over(finePack), fineRecords, game_, true, OriginOf(fine)).empty());
 }
 
 BigArchive PackOf(const fixtures::NamedBytes& entries)
@@ -565,7 +565,7 @@ TEST_F(PackManifestTest, ABuiltPacksOwnConsistency)
         SCOPED_TRACE(c.what);
         const BigArchive pack = PackOf(c.entries);
         InstallRecordList records;
-        const auto issues = CheckPackConsistency(pack, records);
+        const auto issues = CheckPackConsistency(BigReader::Over(pack), records);
         ASSERT_EQ(issues.size(), c.issues.size()) << (issues.empty() ? "" : DescribeIssue(issues[0]));
         for (size_t i = 0; i < issues.size(); ++i) {
             EXPECT_EQ(issues[i].error, c.issues[i].first);

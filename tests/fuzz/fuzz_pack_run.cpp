@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const OutsideWatch watch(game);
         try {
-            const BigArchive pack = BigArchive::Open(packPath);
+            const BigReader pack = BigReader::Open(packPath);
             opened = true;
             InstallRecordList records;
             const std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
