@@ -63,3 +63,46 @@ TEST_F(FreeSpaceTest, EnoughRoomInstalls)
 }
 
 }  // namespace
+
+namespace {
+
+// The check compares the most the run holds staged at once (every new file
+// beside the game, until the swap) with the room, not any one file: room for
+// the largest file but not for all of them together still stops the install.
+TEST_F(FreeSpaceTest, RoomForTheLargestFileButNotForAllStagedStops)
+{
+    // Four loose files of 100 KB: no one of them is near the whole.
+    WriteBig(request.packPath, {{"install.exec", Script({{"1.bin", "", 0, 0}, {"2.bin", "", 0, 0},
+                                                          {"3.bin", "", 0, 0}, {"4.bin", "", 0, 0}})},
+                                {"1.bin", Bytes(100000, '1')}, {"2.bin", Bytes(100000, '2')},
+                                {"3.bin", Bytes(100000, '3')}, {"4.bin", Bytes(100000, '4')}});
+    os::SetFreeSpaceOverride(uint64_t(1) << 32);
+    const InstallPlan plan = PlanInstall(request);
+    ASSERT_TRUE(plan.Holds());
+    uint64_t largest = 0, total = 0;
+    for (const PlannedFile& f : plan.files) {
+        largest = std::max(largest, f.newSize);
+        total += f.newSize;
+    }
+    EXPECT_EQ(plan.bytesToWrite, total);  // nothing of this install is staged twice
+    ASSERT_LT(largest + 64 * 1024, plan.bytesToWrite);
+
+    struct Case {
+        uint64_t free;
+        bool holds;
+    };
+    const uint64_t allowance = 64 * 1024;  // the journal's room
+    const Case cases[] = {
+        {largest + allowance, false},
+        {(largest + plan.bytesToWrite) / 2 + allowance, false},
+        {plan.bytesToWrite + allowance - 1, false},
+        {plan.bytesToWrite + allowance, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        os::SetFreeSpaceOverride(c.free);
+        EXPECT_EQ(PlanInstall(request).Holds(), c.holds);
+    }
+}
+
+}  // namespace
