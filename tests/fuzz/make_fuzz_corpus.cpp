@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/BigArchive.h"
+#include "archive/ByteOrder.h"
 #include "gameindex/FileIndex.h"
 #include "gameindex/RefPack.h"
 #include "install/InstallScript.h"
@@ -190,6 +191,9 @@ int main(int argc, char** argv)
     Seed("install_run", "unsafe-target", Script({{"readme.txt", "..\\", 0, 0}}));
     Seed("install_run", "spoiled-archive", Script({{"zdata_01.big", "data\\", 0, 0}}));
     Seed("install_run", "climbing-name", Script({{"..\\out.txt", "sub\\", 0, 0}}));
+    Seed("install_run", "reserved-folder", Script({{"journal", "bigpatch-backup\\0001\\", 0, 0}}));
+    Seed("install_run", "archive-alias",
+         Script({{"kit.fsh", "data\\zdata_01.big", 1, 1}, {"player.fsh", "DATA\\.\\zdata_01.big.", 1, 0}}));
     Seed("install_run", "no-archive", Script({{"kit.fsh", "data\\zdata_09.big", 1, 0}, {"kit.fsh", "x", 1, 7}}));
 
     // Pack checks and install run over a whole pack: the pack's bytes.
@@ -200,6 +204,24 @@ int main(int argc, char** argv)
                   {"player.fsh", packed}}));
     Seed("pack_run", "missing-entry", Archive({{"install.exec", packScript}, {"readme.txt", Text("read me")}}));
     Seed("pack_run", "no-script", Archive({{"readme.txt", Text("read me")}}));
+    Seed("pack_run", "reserved-folder",
+         Archive({{"install.exec", Script({{"journal", "Bigpatch-Backup\\0001\\", 0, 0}})},
+                  {"journal", Text("bigpatch journal 1\nstate swapping\nend\n")}}));
+    {
+        // Every entry names the same bytes: a directory that lists far more
+        // than the file holds.
+        std::vector<std::pair<std::string, Bytes>> same{{"install.exec", Script({{"same_63.bin", "sub\\", 0, 0}})}};
+        for (int i = 0; i < 64; ++i)
+            same.emplace_back("same_" + std::to_string(i) + ".bin", Bytes(4096, static_cast<uint8_t>(i)));
+        Bytes overlapping = Archive(same);
+        const uint32_t firstOffset = LoadBE32(&overlapping[16 + 8 + 13]);
+        size_t at = 16 + 8 + 13;  // past install.exec's directory entry, at the first body's offset
+        for (int i = 0; i < 64; ++i) {
+            StoreBE32(&overlapping[at], firstOffset);
+            at += 8 + ("same_" + std::to_string(i) + ".bin").size() + 1;
+        }
+        Seed("pack_run", "overlapping-entries", overlapping);
+    }
     Seed("pack_run", "compressed-script", Archive({{"install.exec", RefPackCompress(packScript)}}));
 
     // Install into a game archive: the archive's bytes.
