@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/StreamedBigArchive.h"
 #include "os/File.h"
 
 BigReader BigReader::Open(const std::string& path)
@@ -35,6 +36,25 @@ std::vector<uint8_t> BigReader::Read(int32_t index) const { return ReadPart(inde
 std::vector<uint8_t> BigReader::ReadStart(int32_t index, size_t count) const
 {
     return ReadPart(index, std::min<size_t>(count, Entry(index).size));
+}
+
+void BigReader::WriteEntryTo(int32_t index, const std::string& path) const
+{
+    os::ReplacementFile out(path);
+    const BigDirectoryEntry& entry = Entry(index);
+    if (archive_ || entry.size <= kStreamChunkSize) {
+        const std::vector<uint8_t> bytes = Read(index);
+        out.Write(bytes.data(), bytes.size());
+    } else {
+        std::unique_ptr<uint8_t[]> chunk(new uint8_t[kStreamChunkSize]);
+        for (uint64_t at = 0; at < entry.size;) {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(entry.size - at, kStreamChunkSize));
+            file_->ReadAt(static_cast<uint64_t>(entry.offset) + at, chunk.get(), take);
+            out.Write(chunk.get(), take);
+            at += take;
+        }
+    }
+    out.Commit();
 }
 
 std::vector<uint8_t> BigReader::ReadPart(int32_t index, size_t count) const

@@ -43,6 +43,14 @@ public:
     std::vector<uint8_t> Read(int32_t index) const;
     // Its first `count` bytes (all of them when it is shorter).
     std::vector<uint8_t> ReadStart(int32_t index, size_t count) const;
+    // Writes the entry to `path` as os::WriteWholeFile does (beside, flushed,
+    // renamed), a chunk at a time: an entry of any size costs one chunk of
+    // memory. A failure to read names Path(); one to write names `path`.
+    void WriteEntryTo(int32_t index, const std::string& path) const;
+
+    // The file the entries are read from, for streaming them elsewhere
+    // (StreamedBigArchive::AddEntryFrom); null for an archive in memory.
+    const os::InputFile* File() const { return file_.get(); }
 
 private:
     BigReader() = default;

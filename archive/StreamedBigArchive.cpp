@@ -27,21 +27,22 @@ bool SameDirectory(const BigDirectory& a, const BigDirectory& b)
     return true;
 }
 
-// Copies byte ranges of the source into the output, joining ranges that
-// follow each other in the source into one run of large reads.
+// Copies byte ranges of source files into the output, joining ranges that
+// follow each other in one file into one run of large reads.
 class RangeCopier {
 public:
-    RangeCopier(const os::InputFile& source, os::ReplacementFile& out) : source_(source), out_(out) {}
+    explicit RangeCopier(os::ReplacementFile& out) : out_(out) {}
 
-    void Add(uint64_t offset, uint64_t size)
+    void Add(const os::InputFile& file, uint64_t offset, uint64_t size)
     {
         if (size == 0)
             return;
-        if (runSize_ != 0 && runStart_ + runSize_ == offset) {
+        if (runSize_ != 0 && runFile_ == &file && runStart_ + runSize_ == offset) {
             runSize_ += size;
             return;
         }
         Flush();
+        runFile_ = &file;
         runStart_ = offset;
         runSize_ = size;
     }
@@ -50,9 +51,9 @@ public:
     {
         while (runSize_ > 0) {
             if (!buffer_)
-                buffer_ = std::make_unique<uint8_t[]>(kStreamChunkSize);
+                buffer_.reset(new uint8_t[kStreamChunkSize]);  // filled before it is read: not cleared
             const size_t take = static_cast<size_t>(std::min<uint64_t>(runSize_, kStreamChunkSize));
-            source_.ReadAt(runStart_, buffer_.get(), take);
+            runFile_->ReadAt(runStart_, buffer_.get(), take);
             // A write this large goes straight from the buffer to the file.
             out_.Write(buffer_.get(), take);
             runStart_ += take;
@@ -61,9 +62,9 @@ public:
     }
 
 private:
-    const os::InputFile& source_;
     os::ReplacementFile& out_;
     std::unique_ptr<uint8_t[]> buffer_;
+    const os::InputFile* runFile_ = nullptr;
     uint64_t runStart_ = 0;
     uint64_t runSize_ = 0;
 };
@@ -106,6 +107,17 @@ void StreamedBigArchive::AddEntry(BigEntry entry)
     entries_.push_back(std::move(added));
 }
 
+void StreamedBigArchive::AddEntryFrom(std::string name, const os::InputFile& file, uint64_t offset, uint32_t size)
+{
+    StreamedBigEntry added;
+    added.name = std::move(name);
+    added.size = size;
+    added.external_ = &file;
+    added.sourceOffset_ = offset;
+    names_.Appended(added.name, entries_.size());
+    entries_.push_back(std::move(added));
+}
+
 void StreamedBigArchive::ReplaceEntry(int32_t index, std::string name, std::vector<uint8_t> bytes)
 {
     StreamedBigEntry& entry = entries_.at(static_cast<size_t>(index));
@@ -116,6 +128,22 @@ void StreamedBigArchive::ReplaceEntry(int32_t index, std::string name, std::vect
     entry.size = static_cast<uint32_t>(bytes.size());
     entry.data_ = std::move(bytes);
     entry.inMemory_ = true;
+    entry.external_ = nullptr;
+}
+
+void StreamedBigArchive::ReplaceEntryFrom(int32_t index, std::string name, const os::InputFile& file,
+                                          uint64_t offset, uint32_t size)
+{
+    StreamedBigEntry& entry = entries_.at(static_cast<size_t>(index));
+    if (!os::NamesEqualNoCase(entry.name, name))
+        names_.Invalidate();
+    entry.name = std::move(name);
+    entry.size = size;
+    entry.data_.clear();
+    entry.data_.shrink_to_fit();
+    entry.inMemory_ = false;
+    entry.external_ = &file;
+    entry.sourceOffset_ = offset;
 }
 
 std::vector<uint8_t> StreamedBigArchive::ReadEntry(int32_t index) const
@@ -124,7 +152,9 @@ std::vector<uint8_t> StreamedBigArchive::ReadEntry(int32_t index) const
     if (entry.inMemory_)
         return entry.data_;
     std::vector<uint8_t> bytes(entry.size);
-    if (entry.size > 0) {
+    if (entry.size > 0 && entry.external_) {
+        entry.external_->ReadAt(entry.sourceOffset_, bytes.data(), bytes.size());
+    } else if (entry.size > 0) {
         const os::InputFile source(sourcePath_);
         source.ReadAt(entry.sourceOffset_, bytes.data(), bytes.size());
     }
@@ -142,16 +172,16 @@ bool StreamedBigArchive::Write()
 void StreamedBigArchive::WriteOrThrow()
 {
     os::ReplacementFile out(path_);
-    bool anyStreamed = false;
+    bool anyFromSource = false;
     for (const StreamedBigEntry& entry : entries_) {
         if (entry.inMemory_)
             bigwrite::CheckHeldBytes(entry.name, entry.data_.size(), entry.size);
-        anyStreamed = anyStreamed || !entry.inMemory_;
+        anyFromSource = anyFromSource || (!entry.inMemory_ && !entry.external_);
     }
     const uint32_t headerLength = bigwrite::CheckedHeaderLength(entries_, path_);
 
     std::optional<os::InputFile> source;
-    if (anyStreamed) {
+    if (anyFromSource) {
         source.emplace(sourcePath_);
         if (!SameDirectory(ReadBigDirectory(*source), sourceDirectory_))
             throw FileError(sourcePath_, "the archive changed since it was opened");
@@ -160,35 +190,31 @@ void StreamedBigArchive::WriteOrThrow()
     headerLength_ = static_cast<int32_t>(headerLength);
     bigwrite::PutHeaderAndDirectory(out, entries_, headerLength);
 
-    if (source) {
-        RangeCopier copier(*source, out);
-        for (const StreamedBigEntry& entry : entries_) {
-            if (entry.inMemory_) {
-                copier.Flush();
-                out.Write(entry.data_.data(), entry.size);
-            } else {
-                copier.Add(entry.sourceOffset_, entry.size);
-            }
-        }
-        copier.Flush();
-        // Closed before the new file takes its place: Windows will not
-        // rename over a file that is open.
-        source.reset();
-    } else {
-        for (const StreamedBigEntry& entry : entries_)
+    RangeCopier copier(out);
+    for (const StreamedBigEntry& entry : entries_) {
+        if (entry.inMemory_) {
+            copier.Flush();
             out.Write(entry.data_.data(), entry.size);
+        } else {
+            copier.Add(entry.external_ ? *entry.external_ : *source, entry.sourceOffset_, entry.size);
+        }
     }
+    copier.Flush();
+    // Closed before the new file takes its place: Windows will not rename
+    // over a file that is open.
+    source.reset();
     out.Commit();
 
-    // The file at the source's path is now the new one: the streamed
-    // entries are found at their new offsets.
-    if (anyStreamed && path_ == sourcePath_) {
+    // The file at the source's path is now the new one: every entry not in
+    // memory is found there, at its new offset.
+    if (path_ == sourcePath_ && !sourcePath_.empty()) {
         BigDirectory written;
         written.headerLength = headerLength_;
         written.fileSize = BigArchiveFileSize(entries_);
         written.entries.reserve(entries_.size());
         for (StreamedBigEntry& entry : entries_) {
             entry.sourceOffset_ = static_cast<uint32_t>(entry.offset);
+            entry.external_ = nullptr;
             written.entries.push_back({entry.name, entry.offset, entry.size});
         }
         sourceDirectory_ = std::move(written);

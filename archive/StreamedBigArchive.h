@@ -48,6 +48,8 @@
 #include "archive/BigArchive.h"
 #include "archive/EntryLookup.h"
 
+namespace os { class InputFile; }
+
 // How much of an unchanged entry's bytes is read at once while streaming.
 inline constexpr size_t kStreamChunkSize = size_t{1} << 20;
 
@@ -58,6 +60,8 @@ public:
     uint32_t size = 0;
 
     bool InMemory() const { return inMemory_; }
+    // Streamed from a file other than the archive's source (a pack).
+    bool FromOtherFile() const { return external_ != nullptr; }
     // Exactly `size` bytes when InMemory(); empty otherwise.
     const std::vector<uint8_t>& Data() const { return data_; }
     // Where the bytes start in the source file when not InMemory().
@@ -66,6 +70,7 @@ public:
 private:
     friend class StreamedBigArchive;
     bool inMemory_ = false;
+    const os::InputFile* external_ = nullptr;  // not InMemory(): the file the bytes are in, if not the source
     uint64_t sourceOffset_ = 0;
     std::vector<uint8_t> data_;
 };
@@ -92,6 +97,12 @@ public:
     int32_t FindEntry(const std::string& name) const;
     void AddEntry(BigEntry entry);
     void ReplaceEntry(int32_t index, std::string name, std::vector<uint8_t> bytes);
+    // The same, with the bytes left in `file` (`size` bytes at `offset`) and
+    // streamed from it when the archive is written. The caller keeps the
+    // file open until then.
+    void AddEntryFrom(std::string name, const os::InputFile& file, uint64_t offset, uint32_t size);
+    void ReplaceEntryFrom(int32_t index, std::string name, const os::InputFile& file, uint64_t offset,
+                          uint32_t size);
     std::vector<uint8_t> ReadEntry(int32_t index) const;
 
     bool Write();

@@ -38,7 +38,7 @@ RunStop FileStop(std::string path, std::string cause) { return {FileFailure{std:
 class Transaction {
 public:
     Transaction(const InstallRequest& request, const InstallPlan& plan, InstallUi& ui)
-        : game_(request.gameFolder), plan_(plan), ui_(ui), current_(plan.files.size()),
+        : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui), current_(plan.files.size()),
           progress_(plan.files.size(), Progress::Untouched)
     {
         journal_.pack = request.packPath;
@@ -204,11 +204,12 @@ private:
     // write names the game's file the bytes are for.
     void StageLooseFile(const BigReader& pack, const PlannedRecord& planned)
     {
-        const std::vector<uint8_t> bytes = pack.Read(planned.packIndex);
         const std::string staged = StagedName(planned.file, ".big");
         try {
-            os::WriteWholeFile(bytes.data(), bytes.size(), folder_ + staged);
+            pack.WriteEntryTo(planned.packIndex, folder_ + staged);
         } catch (const FileError& e) {
+            if (e.Path() == pack.Path())
+                throw;
             throw FileStop(planned.path, e.Cause());
         }
         current_[planned.file] = staged;
@@ -230,21 +231,31 @@ private:
 
     void ApplyToArchive(const BigReader& pack, const PlannedRecord& planned)
     {
+        // The pack's bytes stay in the pack until the archive is written:
+        // they stream from it then, so a pack of any size costs a chunk.
         const BigDirectoryEntry& source = pack.Entry(planned.packIndex);
+        const os::InputFile* packFile = pack.File();
+        const auto at = static_cast<uint64_t>(source.offset);
         if (planned.kind == RecordKind::Add) {
-            BigEntry entry;
-            entry.name = planned.name;
-            entry.offset = 0;
-            entry.data = pack.Read(planned.packIndex);
-            entry.size = static_cast<uint32_t>(entry.data.size());
-            open_->AddEntry(std::move(entry));
+            if (packFile) {
+                open_->AddEntryFrom(planned.name, *packFile, at, source.size);
+            } else {
+                BigEntry entry;
+                entry.name = planned.name;
+                entry.data = pack.Read(planned.packIndex);
+                entry.size = source.size;
+                open_->AddEntry(std::move(entry));
+            }
             return;
         }
         // The plan found the entry; the archive changed since if it is gone.
         const int32_t index = open_->FindEntry(source.name);
         if (index < 0)
             throw RunStop{boxes::EntryNotInArchive(planned.path, planned.name)};
-        open_->ReplaceEntry(index, source.name, pack.Read(planned.packIndex));
+        if (packFile)
+            open_->ReplaceEntryFrom(index, source.name, *packFile, at, source.size);
+        else
+            open_->ReplaceEntry(index, source.name, pack.Read(planned.packIndex));
     }
 
     // The open archive and its header file, written into new\.
@@ -265,8 +276,13 @@ private:
         // never followed by "Setup complete". Whichever file failed (the
         // staged one, or the version it streams from), it is a version of
         // the game's archive, and the box names that.
-        if (!out.Write())
+        if (!out.Write()) {
+            // The pack's bytes stream in here too: a pack that cannot be
+            // read is named as the pack.
+            if (out.LastError()->Path() == packPath_)
+                throw RunStop{FailureOf(*out.LastError())};
             throw FileStop(archive.path, out.LastError()->Cause());
+        }
         current_[openFile_] = staged;
         if (!out.WriteHeaderFile())
             throw FileStop(header.path, out.LastError()->Cause());
@@ -321,6 +337,7 @@ private:
     enum class Progress { Untouched, Linked, Moved, InPlace };
 
     const std::string& game_;
+    const std::string& packPath_;
     const InstallPlan& plan_;
     InstallUi& ui_;
     std::vector<std::string> current_;     // per plan file: its staged name, once written
