@@ -18,7 +18,10 @@ std::string Named(const Journal& j)
 }
 
 // "its kept copy PATH is missing"
-std::string KeptCopy(const UnrestorableFile& file) { return "its kept copy " + os::HostPath(file.kept) + " " + file.why; }
+std::string KeptCopy(const UnrestorableFile& file)
+{
+    return "its kept copy " + os::HostPath(file.kept) + " " + file.why;
+}
 
 std::string When(int64_t time)
 {
@@ -126,7 +129,8 @@ void AddRestoreCommands(CLI::App& app)
     static std::string historyGame;
     static bool historyJson = false;
     AddGameOption(history, historyGame);
-    history->add_flag("--json", historyJson, "as JSON: number, folder, state, time, pack, records, files changed and created");
+    history->add_flag("--json", historyJson,
+                      "as JSON: number, folder, state, time, pack, records, files changed and created");
     SetAction(history, [] { return History(historyGame, historyJson); });
 }
 

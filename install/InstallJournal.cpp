@@ -300,8 +300,8 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal)
 {
     const std::string path = InstallFolder(gameFolder, journal) + kJournalName;
     if (journal.number < 1 || journal.number > kLargestInstallNumber)
-        throw FileError(path, "cannot record install " + std::to_string(journal.number) + ": installs are numbered 1 to " +
-                                  std::to_string(kLargestInstallNumber));
+        throw FileError(path, "cannot record install " + std::to_string(journal.number) +
+                                  ": installs are numbered 1 to " + std::to_string(kLargestInstallNumber));
     const std::string text = Serialize(journal);
     os::WriteWholeFile(text.data(), text.size(), path);
 }
