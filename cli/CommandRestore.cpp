@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "install/InstallRestore.h"
 #include "os/File.h"
 
@@ -13,9 +14,13 @@ namespace {
 
 std::string Named(const Journal& j)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", j.number);
-    return std::string("install ") + number + (j.pack.empty() ? "" : " (" + ToHost(j.pack) + ")");
+    return "install " + InstallFolderName(j) + (j.pack.empty() ? "" : " (" + ToHost(j.pack) + ")");
+}
+
+// "its kept copy PATH is missing"
+std::string KeptCopy(const UnrestorableFile& file)
+{
+    return "its kept copy " + os::HostPath(file.kept) + " " + file.why;
 }
 
 std::string When(int64_t time)
@@ -33,6 +38,7 @@ int Restore(const std::string& gameOption, bool all, bool force)
     if (game.empty())
         return kExitFailed;
     int undone = 0;
+    int status = kExitOk;  // failed once any file could not be put back
     for (;;) {
         const RestoreResult result = RestoreLastInstall(game, force);
         if (result.status == RestoreResult::Status::NothingToUndo) {
@@ -42,40 +48,67 @@ int Restore(const std::string& gameOption, bool all, bool force)
             }
             break;
         }
-        if (result.status == RestoreResult::Status::ChangedSince) {
+        if (result.status == RestoreResult::Status::Refused) {
             for (const std::string& file : result.changed)
                 Error(ToHost(file) + " has changed since " + Named(result.install));
-            Error("nothing of " + Named(result.install) +
-                  " was restored; --force restores it anyway and loses those changes");
+            for (const UnrestorableFile& file : result.unrestorable)
+                Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
+            if (result.unrestorable.empty())
+                Error("nothing of " + Named(result.install) +
+                      " was restored; --force restores it anyway and loses those changes");
+            else
+                Error("nothing of " + Named(result.install) + " was restored; --force puts back every other file" +
+                      (result.changed.empty() ? "" : " and loses those changes"));
             return kExitFailed;
         }
         size_t back = 0, removed = 0;
         for (const JournalFile& f : result.install.files)
             (f.existed ? back : removed)++;
-        std::printf("restored %s: %zu files put back, %zu removed\n", Named(result.install).c_str(), back, removed);
+        back -= result.unrestorable.size();
+        const bool partly = result.status == RestoreResult::Status::PartlyRestored;
+        std::printf("%s %s: %zu files put back, %zu removed\n", partly ? "partly restored" : "restored",
+                    Named(result.install).c_str(), back, removed);
+        for (const UnrestorableFile& file : result.unrestorable)
+            Error(ToHost(file.relative) + " was not put back: " + KeptCopy(file) + "; it stays as " +
+                  Named(result.install) + " wrote it");
+        if (partly)
+            status = kExitFailed;
         ++undone;
         if (!all)
             break;
     }
-    return kExitOk;
+    return status;
 }
 
-int History(const std::string& gameOption)
+int History(const std::string& gameOption, bool json)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
     const std::vector<Journal> journals = ListJournals(game);
-    if (journals.empty())
+    nlohmann::json installs = nlohmann::json::array();
+    if (journals.empty() && !json)
         std::printf("no installs recorded\n");
     for (const Journal& j : journals) {
         size_t changed = 0, created = 0;
         for (const JournalFile& f : j.files)
             (f.existed ? changed : created)++;
-        std::printf("%04d  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n", j.number,
-                    JournalStateName(j.state), When(j.time).c_str(), ToHost(j.pack.empty() ? "-" : j.pack).c_str(),
-                    j.records, changed, created);
+        if (json)
+            installs.push_back({{"number", j.number},
+                                {"folder", JsonName(InstallFolderName(j))},
+                                {"state", JournalStateName(j.state)},
+                                {"time", j.time},
+                                {"pack", j.pack.empty() ? nlohmann::json() : nlohmann::json(JsonName(j.pack))},
+                                {"records", j.records},
+                                {"filesChanged", changed},
+                                {"filesCreated", created}});
+        else
+            std::printf("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n",
+                        InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
+                        ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
     }
+    if (json)
+        PrintJsonDocument({{"installs", installs}});
     return kExitOk;
 }
 
@@ -94,8 +127,11 @@ void AddRestoreCommands(CLI::App& app)
 
     CLI::App* history = app.add_subcommand("history", "List the installs recorded in the game folder");
     static std::string historyGame;
+    static bool historyJson = false;
     AddGameOption(history, historyGame);
-    SetAction(history, [] { return History(historyGame); });
+    history->add_flag("--json", historyJson,
+                      "as JSON: number, folder, state, time, pack, records, files changed and created");
+    SetAction(history, [] { return History(historyGame, historyJson); });
 }
 
 }  // namespace cli

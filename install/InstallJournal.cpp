@@ -14,9 +14,14 @@ const char kJournalName[] = "journal";
 const char kJournalMagic[] = "bigpatch journal 1";
 
 // Journal fields are separated by blanks and lines by line feeds; a path may
-// hold either (a pack names them), so such bytes travel as %XX.
+// hold either (a pack names them), so such bytes travel as %XX. A field of
+// "-" alone is the empty text, so a text that is "-" itself travels as %2D.
 std::string Escape(const std::string& text)
 {
+    if (text.empty())
+        return "-";
+    if (text == "-")
+        return "%2D";
     std::string out;
     for (unsigned char c : text) {
         if (c <= 0x20 || c == '%' || c == 0x7F) {
@@ -27,7 +32,7 @@ std::string Escape(const std::string& text)
             out += static_cast<char>(c);
         }
     }
-    return out.empty() ? "-" : out;
+    return out;
 }
 
 std::string Unescape(const std::string& text)
@@ -45,6 +50,10 @@ std::string Unescape(const std::string& text)
     }
     return out;
 }
+
+// A file's name is never empty: "-" there is a file named "-", as journals
+// written before %2D spell it.
+std::string UnescapeName(const std::string& text) { return text == "-" ? text : Unescape(text); }
 
 bool ParseState(const std::string& word, JournalState& state)
 {
@@ -79,7 +88,8 @@ std::string Serialize(const Journal& journal)
     for (const JournalFile& f : journal.files)
         out << "file " << PlannedFileKindName(f.kind) << ' ' << (f.existed ? 1 : 0) << ' ' << f.oldSize << ' '
             << f.newSize << ' ' << (f.hash.empty() ? "-" : f.hash) << ' ' << Escape(f.staged) << ' '
-            << Escape(f.backup) << ' ' << Escape(f.relative) << "\n";
+            << Escape(f.backup) << ' ' << Escape(f.relative) << (f.oldHash.empty() ? "" : " " + f.oldHash)
+            << "\n";
     out << "end\n";
     return out.str();
 }
@@ -119,7 +129,11 @@ bool Parse(const std::string& text, Journal& journal)
                 f.hash = hash == "-" ? std::string() : hash;
                 f.staged = Unescape(staged);
                 f.backup = Unescape(backup);
-                f.relative = Unescape(relative);
+                f.relative = UnescapeName(relative);
+                // Last, and only in journals that record it.
+                std::string oldHash;
+                if (words >> oldHash && oldHash != "-")
+                    f.oldHash = oldHash;
                 // The journal lies in the game folder and may be damaged; a
                 // roll-back moves and removes what it names, so a path that
                 // leaves the game folder (or the install's own folder) makes
@@ -140,17 +154,44 @@ bool Parse(const std::string& text, Journal& journal)
     return ended;
 }
 
-bool IsInstallNumber(const std::string& name)
+// The install a folder's name numbers, or 0 for a name that numbers none.
+int InstallNumberOf(const std::string& name)
 {
-    return name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    constexpr size_t kMostDigits = 9;  // kLargestInstallNumber's
+    if (name.empty() || name.size() > kMostDigits ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(name);
 }
 
-// Everything in the install's folder, the journal last, then the folders.
+// What lies under `folder` (relative names, with backslashes): its files of
+// any kind in `files`, its folders in `folders`, each before the one that
+// holds it.
+void ListEverythingUnder(const std::string& folder, const std::string& prefix, std::vector<std::string>& files,
+                         std::vector<std::string>& folders)
+{
+    std::vector<std::string> names = os::ListFolder(folder + prefix);
+    std::sort(names.begin(), names.end());  // the same steps in the same order, every time
+    for (const std::string& name : names) {
+        const std::string relative = prefix + name;
+        if (os::FolderExists(folder + relative)) {
+            ListEverythingUnder(folder, relative + "\\", files, folders);
+            folders.push_back(relative);
+        } else {
+            files.push_back(relative);
+        }
+    }
+}
+
+// Everything in the install's folder, the journal last, then the folders
+// (new\ and old\, and whatever else stands there, such as a folder or a pipe
+// where a kept copy was): no install folder is left without its journal.
 void RemoveInstallFolder(const std::string& folder)
 {
     if (!os::FolderExists(folder))
         return;
-    std::vector<std::string> files = os::ListFilesUnder(folder);
+    std::vector<std::string> files, folders;
+    ListEverythingUnder(folder, "", files, folders);
     std::sort(files.begin(), files.end());
     for (const std::string& name : files)
         if (name != kJournalName)
@@ -159,10 +200,21 @@ void RemoveInstallFolder(const std::string& folder)
         os::RemoveFile(folder + kJournalName);
         os::FlushFolderHolding(folder + kJournalName);
     }
-    for (const char* sub : {kStagedFolderName, kKeptFolderName})
-        if (os::FolderExists(folder + sub))
-            os::RemoveFolder(folder + sub);
+    for (const std::string& sub : folders)
+        os::RemoveFolder(folder + sub);
     os::RemoveFolder(folder);
+}
+
+// One error for every file a roll-back could not put back: the first's,
+// naming the others after it.
+FileError AllOf(const std::vector<FileError>& failures)
+{
+    if (failures.size() == 1)
+        return failures.front();
+    std::string cause = failures.front().Cause() + "; not put back either:";
+    for (size_t i = 1; i < failures.size(); ++i)
+        cause += (i == 1 ? " " : "; ") + failures[i].Describe();
+    return FileError(failures.front().Path(), cause, failures.front().Kind());
 }
 
 // The backup folder goes with its last install, so that undoing every
@@ -200,6 +252,20 @@ std::string InstallFolder(const std::string& gameFolder, int number)
     return BackupFolder(gameFolder) + name;
 }
 
+std::string InstallFolder(const std::string& gameFolder, const Journal& journal)
+{
+    return BackupFolder(gameFolder) + InstallFolderName(journal) + "\\";
+}
+
+std::string InstallFolderName(const Journal& journal)
+{
+    if (!journal.folderName.empty())
+        return journal.folderName;
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", journal.number);
+    return name;
+}
+
 std::vector<Journal> ListJournals(const std::string& gameFolder)
 {
     std::vector<Journal> journals;
@@ -207,11 +273,11 @@ std::vector<Journal> ListJournals(const std::string& gameFolder)
     if (!os::FolderExists(backups))
         return journals;
     for (const std::string& name : os::ListFolder(backups)) {
-        if (!IsInstallNumber(name) || !os::FolderExists(backups + name))
+        const int number = InstallNumberOf(name);
+        if (number == 0 || !os::FolderExists(backups + name))
             continue;
         Journal journal;
-        const int number = std::stoi(name);
-        const std::string path = InstallFolder(gameFolder, number) + kJournalName;
+        const std::string path = backups + name + "\\" + kJournalName;
         bool whole = false;
         if (os::FileExists(path)) {
             const std::vector<uint8_t> bytes = os::ReadWholeFile(path);
@@ -220,28 +286,35 @@ std::vector<Journal> ListJournals(const std::string& gameFolder)
         if (!whole)
             journal = Journal{};
         journal.number = number;
+        journal.folderName = name;
         journal.readable = whole;
         journals.push_back(std::move(journal));
     }
-    std::sort(journals.begin(), journals.end(),
-              [](const Journal& a, const Journal& b) { return a.number < b.number; });
+    std::sort(journals.begin(), journals.end(), [](const Journal& a, const Journal& b) {
+        return a.number != b.number ? a.number < b.number : a.folderName < b.folderName;
+    });
     return journals;
 }
 
 void WriteJournal(const std::string& gameFolder, const Journal& journal)
 {
+    const std::string path = InstallFolder(gameFolder, journal) + kJournalName;
+    if (journal.number < 1 || journal.number > kLargestInstallNumber)
+        throw FileError(path, "cannot record install " + std::to_string(journal.number) +
+                                  ": installs are numbered 1 to " + std::to_string(kLargestInstallNumber));
     const std::string text = Serialize(journal);
-    os::WriteWholeFile(text.data(), text.size(), InstallFolder(gameFolder, journal.number) + kJournalName);
+    os::WriteWholeFile(text.data(), text.size(), path);
 }
 
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 {
-    const std::string folder = InstallFolder(gameFolder, journal.number);
+    const std::string folder = InstallFolder(gameFolder, journal);
     // Without a journal nothing says where kept files belong; they are
     // never thrown away. (An install writes its journal before it moves any.)
     if (!journal.readable && os::FolderExists(folder + kKeptFolderName) && !os::ListFilesUnder(folder + kKeptFolderName).empty())
         throw FileError(folder + kJournalName,
                         "the journal is damaged; the files kept beside it are left as they are");
+    std::vector<FileError> failures;
     if (journal.state == JournalState::Swapping || journal.state == JournalState::Restoring ||
         journal.state == JournalState::Done) {
         // Newest change first. A backup still in old\ means its file was
@@ -249,18 +322,26 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
         // file was never moved, or has been put back already.
         for (auto f = journal.files.rbegin(); f != journal.files.rend(); ++f) {
             const std::string target = gameFolder + f->relative;
-            if (f->existed) {
-                const std::string backup = folder + f->backup;
-                if (os::FileExists(backup)) {
-                    os::RenameFile(backup, target);
+            try {
+                if (f->existed) {
+                    if (f->backup.empty())
+                        continue;  // its kept copy was given up
+                    const std::string backup = folder + f->backup;
+                    if (os::FileExists(backup)) {
+                        os::RenameFile(backup, target);
+                        os::FlushFolderHolding(target);
+                    }
+                } else if (os::FileExists(target)) {
+                    os::RemoveFile(target);
                     os::FlushFolderHolding(target);
                 }
-            } else if (os::FileExists(target)) {
-                os::RemoveFile(target);
-                os::FlushFolderHolding(target);
+            } catch (const FileError& e) {
+                failures.push_back(e);
             }
         }
     }
+    if (!failures.empty())
+        throw AllOf(failures);
     RemoveInstallFolder(folder);
     RemoveBackupFolderIfEmpty(gameFolder);
 }

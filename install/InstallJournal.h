@@ -4,7 +4,7 @@
 // can be undone and a finished one restored.
 //
 // Each install has a folder of its own, numbered in order
-// ("bigpatch-backup\0001\"), holding:
+// ("bigpatch-backup\0001\", ..., "bigpatch-backup\10000\"), holding:
 //   journal  the state and one line per file the install writes
 //   new\     the new files, written and flushed there before the game is touched
 //   old\     each replaced file, moved there the moment its new version takes its place
@@ -37,10 +37,21 @@ struct JournalFile {
     std::string staged;     // under the install's folder: its new version while staging
     std::string backup;     // under the install's folder: the old file (existed only)
     std::string hash;       // of what the install wrote (done), to tell a later change
+    // Of the file it replaced, where recorded (journals may lack it): to
+    // tell a kept copy that is no longer what was kept.
+    std::string oldHash;
 };
+
+// Install folders are numbered 1 to this. A new one is named in four digits
+// or more ("0001", "10000"); a name of up to nine digits is read as written
+// ("01" is install 1).
+inline constexpr int kLargestInstallNumber = 999999999;
 
 struct Journal {
     int number = 0;  // the install's folder number
+    // The folder's name as it is written on disk ("0001"); empty for an
+    // install not yet listed, whose folder is its number in four digits or more.
+    std::string folderName;
     JournalState state = JournalState::Staging;
     int64_t time = 0;  // seconds since 1970
     std::string pack;
@@ -51,19 +62,29 @@ struct Journal {
 
 std::string BackupFolder(const std::string& gameFolder);
 std::string InstallFolder(const std::string& gameFolder, int number);
+std::string InstallFolder(const std::string& gameFolder, const Journal& journal);
+// "0001": how the install is named to the user, as its folder is.
+std::string InstallFolderName(const Journal& journal);
 
-// The installs recorded in the game folder, oldest first. A folder whose
-// journal is missing or unreadable (an install that died before writing it)
-// is listed with number only and state Staging.
+// The installs recorded in the game folder, oldest first: every folder
+// named by a number from 1 to kLargestInstallNumber, in digits alone, in the
+// order of their numbers. A folder whose journal is missing or unreadable (an
+// install that died before writing it) is listed with number only and state
+// Staging.
 std::vector<Journal> ListJournals(const std::string& gameFolder);
 
 // Writes the journal in one step (beside, flushed, renamed, folder flushed).
+// Refuses a number past kLargestInstallNumber, which no later run would find.
 void WriteJournal(const std::string& gameFolder, const Journal& journal);
 
 // Puts back what `journal` changed (swapping, restoring: every replaced file
 // from old\, every created file removed; staging: nothing was touched yet),
-// then removes the install's folder. Safe to repeat after an interruption at
-// any point. Throws FileError when a step fails.
+// then removes the install's folder. A replaced file whose kept copy is
+// missing, or that the journal names no kept copy for, stays as it is. Safe
+// to repeat after an interruption at any point. A file that cannot be put
+// back does not stop the others: when any failed, the folder stays (the next
+// run finishes the job) and one FileError names each of them, the first as
+// its path.
 void RollBackInstall(const std::string& gameFolder, const Journal& journal);
 
 // Rolls back every install that did not finish, newest first. Returns how

@@ -7,19 +7,32 @@
 
 #include "install/InstallJournal.h"
 
-struct RestoreResult {
-    enum class Status {
-        Restored,       // the install is undone and its record gone
-        NothingToUndo,  // no finished install is recorded
-        ChangedSince,   // a file it wrote has changed since: nothing done
-    } status = Status::NothingToUndo;
-    Journal install;                   // the install undone or refused
-    std::vector<std::string> changed;  // ChangedSince: the files, under the game folder
+// A replaced file whose kept copy cannot give it back.
+struct UnrestorableFile {
+    std::string relative;  // under the game folder
+    std::string kept;      // the kept copy, a path in the game folder
+    std::string why;       // what is wrong with the kept copy: "is missing", ...
 };
 
-// Undoes the last finished install. A file it wrote that is no longer what
-// it wrote (changed or removed by someone else) stops the restore before
-// anything is changed, unless `force`. Interrupted installs and restores
-// are completed first. Throws FileError when a step fails; the journal then
-// says "restoring" and the next run or restore completes it.
+struct RestoreResult {
+    enum class Status {
+        Restored,        // the install is undone and its record gone
+        PartlyRestored,  // forced: undone but for `unrestorable`, left as the install wrote them; its record gone
+        NothingToUndo,   // no finished install is recorded
+        Refused,         // `changed` or `unrestorable` is not empty: nothing done
+    } status = Status::NothingToUndo;
+    Journal install;                          // the install undone or refused
+    std::vector<std::string> changed;         // files it wrote that changed since, under the game folder
+    std::vector<UnrestorableFile> unrestorable;
+};
+
+// Undoes the last finished install. Before anything is changed, every file
+// it wrote must be what it wrote (not changed or removed by someone else),
+// and every kept copy of a file it replaced must be there, a file, of the
+// size (and, where the journal records it, the contents) it was kept with;
+// otherwise nothing is done, unless `force`: then every file is put back
+// that can be, and those whose kept copy cannot give them back stay as the
+// install wrote them. Interrupted installs and restores are completed first.
+// Throws FileError when a step fails, after putting back every other file;
+// the journal then says "restoring" and the next run or restore completes it.
 RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force);

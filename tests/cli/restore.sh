@@ -50,6 +50,48 @@ sums | cmp -s - changed.txt || fail "a refused restore changed the game"
 "$BIGPATCH" restore --game $game --force >/dev/null || fail "restore --force"
 sums | cmp -s - before.txt || fail "restore --force did not give back every byte"
 
+# A kept file gone from the backup folder (a disk clean-up, an antivirus):
+# restore says so and changes nothing; --force puts back every other file
+# and names the one it could not.
+"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install for the lost kept file"
+sums > installed.txt
+# file KIND EXISTED OLDSIZE NEWSIZE HASH STAGED BACKUP RELATIVE: the first replaced file.
+read -r kept lost < <(awk '$1 == "file" && $3 == 1 { print $8, $9; exit }' $game/bigpatch-backup/0001/journal)
+rm "$game/bigpatch-backup/0001/${kept//\\//}"
+"$BIGPATCH" restore --game $game >out.txt 2>err.txt && fail "restore without a kept file succeeded: $(cat out.txt)"
+grep -qF "$lost cannot be put back: its kept copy" err.txt && grep -q "is missing" err.txt ||
+    fail "restore without a kept file: $(cat err.txt)"
+grep -qF "nothing of install 0001" err.txt || fail "restore without a kept file: $(cat err.txt)"
+sums | cmp -s - installed.txt || fail "a restore refused for a lost kept file changed the game"
+"$BIGPATCH" history --game $game | grep -q '^0001  done ' || fail "history after a refused restore"
+"$BIGPATCH" restore --game $game --force >out.txt 2>err.txt && fail "restore --force without a kept file: status 0"
+grep -qF "$lost was not put back" err.txt || fail "restore --force without a kept file: $(cat err.txt)"
+grep -q "^partly restored install 0001" out.txt || fail "restore --force without a kept file: $(cat out.txt)"
+lostpath=./${lost//\\//}
+diff <(sums) before.txt | grep '^[<>]' | grep -vF " $lostpath" && fail "restore --force left more than $lost changed"
+grep -F " $lostpath" installed.txt | cmp -s - <(sums | grep -F " $lostpath") || fail "restore --force changed $lost"
+[ ! -e $game/bigpatch-backup ] || fail "journal folder left after restore --force"
+rm -rf d && "$BIGPATCH" demo d >/dev/null || fail "demo again"
+sums | cmp -s - before.txt || fail "the demo game made again differs"
+
+# Install numbers past four digits: listed in order, the later undone first.
+"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install before 9999"
+mv $game/bigpatch-backup/0001 $game/bigpatch-backup/9999
+"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install 10000"
+"$BIGPATCH" history --game $game | cut -d' ' -f1 > numbers.txt
+printf '9999\n10000\n' | cmp -s - numbers.txt || fail "history of 9999 and 10000: $(cat numbers.txt)"
+"$BIGPATCH" history --game $game --json > history.json || fail "history --json"
+json_check history.json '
+installs = doc["installs"]
+assert [i["number"] for i in installs] == [9999, 10000], installs
+for i in installs:
+    assert i["state"] == "done" and i["pack"].endswith("files.data") and i["records"] > 0, i
+    assert i["filesChanged"] + i["filesCreated"] > 0 and isinstance(i["time"], int), i
+' || fail "history --json: $(cat history.json)"
+"$BIGPATCH" restore --game $game | grep -q "^restored install 10000 " || fail "restore of 10000"
+"$BIGPATCH" restore --game $game | grep -q "^restored install 9999 " || fail "restore of 9999"
+sums | cmp -s - before.txt || fail "restoring 10000 and 9999 did not give back every byte"
+
 # A run that fails before any record changes nothing; plan says so too.
 "$BIGPATCH" install --game $game --pack /nonexistent >/dev/null 2>err.txt && fail "install of a missing pack"
 grep -qx "error #0" err.txt || fail "missing pack: $(cat err.txt)"

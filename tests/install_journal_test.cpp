@@ -1,0 +1,185 @@
+// The journal as later runs read it: every name a pack may give a file comes
+// back as it was written, and every install folder is found, whatever the
+// width of its number.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ThreeArchiveGame.h"
+#include "install/InstallRestore.h"
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+namespace {
+
+class InstallJournalTest : public ThreeArchiveGameTest {
+protected:
+    // How a restore ended: restored, or why not.
+    static std::string RestoreOutcome(const std::string& game)
+    {
+        try {
+            return RestoreLastInstall(game, false).status == RestoreResult::Status::Restored ? "restored"
+                                                                                              : "not restored";
+        } catch (const FileError& e) {
+            return "failed: " + e.Describe();
+        }
+    }
+
+    static std::vector<int> Numbers(const std::string& game)
+    {
+        std::vector<int> numbers;
+        for (const Journal& j : ListJournals(game))
+            numbers.push_back(j.number);
+        return numbers;
+    }
+
+    fs::path Backups() const { return root / "game" / "bigpatch-backup"; }
+};
+
+// "-" is what the journal writes for an empty field; a file of that name
+// must still come back, and a journal that an earlier version wrote with
+// "-" for that name still be read as naming it.
+TEST_F(InstallJournalTest, AFileNamedDashIsInstalledAndRestored)
+{
+    struct Case {
+        const char* what;
+        bool existed;            // the game has a file "-" already
+        bool journalAsBefore;    // the name written "-" in the journal, as journals before held it
+    };
+    const Case cases[] = {{"created", false, false}, {"replaced", true, false}, {"created, old journal", false, true},
+                          {"replaced, old journal", true, true}};
+    const std::string pack = (root / "dash.data").string();
+    MakePack(pack, {{"-", "", 0, 0}, {"-", "docs\\", 0, 0}}, {{"-", B("dash")}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = FreshGame();
+        if (c.existed)
+            WriteFile(root / "game" / "-", B("the player's own dash"));
+        const Files start = Snapshot(root / "game");
+        SilentUi ui;
+        ASSERT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << ui.last;
+        EXPECT_EQ(ReadFile(root / "game" / "-"), B("dash"));
+        const std::vector<Journal> journals = ListJournals(game);
+        ASSERT_EQ(journals.size(), 1u);
+        ASSERT_FALSE(journals[0].files.empty());
+        EXPECT_EQ(journals[0].files[0].relative, "-");
+        EXPECT_EQ(journals[0].files[0].existed, c.existed);
+        if (c.journalAsBefore) {
+            const fs::path path = Backups() / "0001" / "journal";
+            std::string text;
+            for (uint8_t byte : ReadFile(path))
+                text += static_cast<char>(byte);
+            const size_t at = text.find(" %2D\n");
+            if (at != std::string::npos)
+                text.replace(at, 5, " -\n");
+            WriteFile(path, B(text));
+            ASSERT_EQ(ListJournals(game)[0].files[0].relative, "-");
+        }
+        EXPECT_EQ(RestoreOutcome(game), "restored");
+        EXPECT_EQ(DifferingFiles(Snapshot(root / "game"), start), kSameFiles);
+        EXPECT_TRUE(ListJournals(game).empty());
+    }
+}
+
+// Every text a journal field holds comes back as it went in; "-" alone is
+// the empty text, and only that.
+TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
+{
+    const std::string texts[] = {"-", "--", "%2D", "%", "a b", "tab\there", "line\nend", "docs\\-", "-\\x", "%%-"};
+    const std::string game = FreshGame();
+    fs::create_directories(Backups() / "0001");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        for (const std::string& pack : {std::string(), text}) {
+            Journal journal;
+            journal.number = 1;
+            journal.state = JournalState::Done;
+            journal.pack = pack;
+            JournalFile file;
+            file.relative = text;
+            file.existed = true;
+            file.staged = "new\\f0.big";
+            file.backup = "old\\0";
+            JournalFile created;
+            created.relative = "docs\\" + text;
+            journal.files = {file, created};
+            WriteJournal(game, journal);
+            const std::vector<Journal> read = ListJournals(game);
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_TRUE(read[0].readable);
+            EXPECT_EQ(read[0].pack, pack);
+            ASSERT_EQ(read[0].files.size(), 2u);
+            EXPECT_EQ(read[0].files[0].relative, text);
+            EXPECT_EQ(read[0].files[0].staged, "new\\f0.big");
+            EXPECT_EQ(read[0].files[0].backup, "old\\0");
+            EXPECT_EQ(read[0].files[1].relative, "docs\\" + text);
+            EXPECT_EQ(read[0].files[1].staged, "");
+            EXPECT_EQ(read[0].files[1].backup, "");
+            EXPECT_EQ(read[0].files[1].hash, "");
+        }
+    }
+}
+
+// Install 9999 and install 10000: both listed, in the order they were made;
+// restore undoes the later first; an unfinished 10000 is rolled back.
+TEST_F(InstallJournalTest, InstallNumbersPastFourDigitsAreListedRestoredAndRecovered)
+{
+    const std::string game = FreshGame();
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    fs::rename(Backups() / "0001", Backups() / "9999");
+    const Files afterFirst = GameFiles(root / "game");
+    const std::string second = (root / "second.data").string();
+    MakePack(second, {{"readme.txt", "", 0, 0}, {"added.txt", "data\\zdata_01.big", 1, 1}, {"x.txt", "docs\\", 0, 0}},
+             {{"readme.txt", B("second readme")}, {"added.txt", B("second")}, {"x.txt", B("x")}});
+
+    os::CountingFaults counter(os::FaultMode::CountOnly);
+    os::SetFaultInjector(counter.Injector());
+    ASSERT_EQ(Install(game, ui, second), InstallOutcome::Complete) << ui.last;
+    os::SetFaultInjector(nullptr);
+    EXPECT_TRUE(fs::is_directory(Backups() / "10000"));
+    EXPECT_EQ(Numbers(game), (std::vector<int>{9999, 10000}));
+
+    EXPECT_EQ(RestoreOutcome(game), "restored");
+    EXPECT_EQ(DifferingFiles(GameFiles(root / "game"), afterFirst), kSameFiles);
+    EXPECT_EQ(Numbers(game), std::vector<int>{9999});
+
+    // Cut off three quarters through, with the game half changed.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        os::SetFaultInjector(
+            os::CountingFaults(os::FaultMode::EndProcess, counter.Count() * 3 / 4, FileErrorKind::IoError, 86)
+                .Injector());
+        Install(game, ui, second);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 86);
+    ASSERT_TRUE(fs::is_directory(Backups() / "10000"));
+    ASSERT_NE(DifferingFiles(GameFiles(root / "game"), afterFirst), kSameFiles);
+    EXPECT_TRUE(Recover(game));
+    EXPECT_EQ(DifferingFiles(GameFiles(root / "game"), afterFirst), kSameFiles);
+    EXPECT_EQ(Numbers(game), std::vector<int>{9999});
+    EXPECT_FALSE(fs::exists(Backups() / "10000"));
+}
+
+// An install numbered past what the listing reads would be lost to every
+// later run: the install is refused before the game is touched.
+TEST_F(InstallJournalTest, NoInstallIsNumberedPastTheLargest)
+{
+    const std::string game = FreshGame();
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    fs::rename(Backups() / "0001", Backups() / "999999999");
+    const Files installed = Snapshot(root / "game");
+    EXPECT_EQ(Install(game, ui), InstallOutcome::Failed);
+    EXPECT_NE(ui.last.find("1000000000"), std::string::npos) << ui.last;
+    EXPECT_EQ(DifferingFiles(Snapshot(root / "game"), installed), kSameFiles);
+    EXPECT_EQ(Numbers(game), std::vector<int>{999999999});
+}
+
+}  // namespace
