@@ -136,8 +136,13 @@ public:
 
     void Finish()
     {
-        for (size_t i = 0; i < plan_.files.size(); ++i)
+        // What the install wrote, to tell a later change; and what it kept,
+        // so that a restore can tell a kept copy damaged since.
+        for (size_t i = 0; i < plan_.files.size(); ++i) {
             journal_.files[i].hash = HashFile(plan_.files[i].path);
+            if (plan_.files[i].existed)
+                journal_.files[i].oldHash = HashFile(folder_ + journal_.files[i].backup);
+        }
         const JournalState before = journal_.state;
         journal_.state = JournalState::Done;
         try {
@@ -318,20 +323,31 @@ private:
     }
 
     // Each file back as it was, newest first, by what this run did to it.
+    // One file that will not go back does not keep the others from going
+    // back; the first failure is thrown once all were tried, and the journal
+    // (still "swapping") lets the next run finish the job.
     void PutBack()
     {
+        std::optional<FileError> first;
         for (size_t i = progress_.size(); i-- > 0;) {
             const PlannedFile& planned = plan_.files[i];
             const Progress done = progress_[i];
             if (done == Progress::Untouched || done == Progress::Linked)
                 continue;  // the old file never left its place
-            if (planned.existed)
-                os::RenameFile(folder_ + journal_.files[i].backup, planned.path);
-            else
-                os::RemoveFile(planned.path);
-            os::FlushFolderHolding(planned.path);
-            progress_[i] = Progress::Untouched;
+            try {
+                if (planned.existed)
+                    os::RenameFile(folder_ + journal_.files[i].backup, planned.path);
+                else
+                    os::RemoveFile(planned.path);
+                os::FlushFolderHolding(planned.path);
+                progress_[i] = Progress::Untouched;
+            } catch (const FileError& e) {
+                if (!first)
+                    first = e;
+            }
         }
+        if (first)
+            throw *first;
     }
 
     enum class Progress { Untouched, Linked, Moved, InPlace };

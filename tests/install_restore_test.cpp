@@ -274,3 +274,38 @@ TEST_F(InstallRestoreTest, EveryFileThatWillNotGoBackIsNamed)
 }
 
 }  // namespace
+
+namespace {
+
+// The run's own roll-back: a file that will not go back does not keep the
+// others from going back, and the next start finishes the job.
+TEST_F(InstallRestoreTest, TheRunsRollBackCarriesOnPastAFileThatWillNotGoBack)
+{
+    const std::string game = FreshGame();
+    bool indexFailed = false;
+    os::SetFaultInjector([&](os::FileOp op, const std::string& path) {
+        if (op != os::FileOp::Rename || path.find("bigpatch-backup") != std::string::npos)
+            return;
+        const std::string name = path.substr(path.find_last_of("\\/") + 1);
+        if (name == "fifa.fat" && !indexFailed) {
+            indexFailed = true;  // the last swap fails: everything goes back
+            throw os::InjectedError(path, FileErrorKind::IoError);
+        }
+        // The first to go back (newest first) will not: the others must
+        // still be tried.
+        if (name == "zdata_03.big" && indexFailed)
+            throw os::InjectedError(path, FileErrorKind::AccessDenied);
+    });
+    SilentUi ui;
+    const InstallOutcome outcome = Install(game, ui);
+    os::SetFaultInjector(nullptr);
+    ASSERT_EQ(outcome, InstallOutcome::Failed);
+    ASSERT_TRUE(indexFailed);
+    // Every file but the one that would not go back is as it was.
+    EXPECT_EQ(DifferingFiles(GameFiles(root / "game"), before), std::vector<std::string>{"data/zdata_03.big"});
+    EXPECT_FALSE(NoUnfinishedInstall(game));
+    ASSERT_TRUE(Recover(game));
+    EXPECT_EQ(DifferingFiles(GameFiles(root / "game"), before), kSameFiles);
+}
+
+}  // namespace
