@@ -23,8 +23,13 @@ std::string ToHost(const std::string& ansi)
 
 std::string GameFolderFrom(const std::string& option)
 {
-    if (option.empty())
-        return ReadGameFolder();
+    if (option.empty()) {
+        // The installer's box says only "not found"; the reason goes first.
+        const GameFolderLookup lookup = LookUpGameFolder();
+        if (lookup.folder.empty() && !lookup.detail.empty())
+            Error(ToHost(lookup.detail));
+        return lookup.folder;
+    }
     std::string folder = FromHost(option);
     if (folder.back() != '\\' && folder.back() != '/')
         folder += '\\';

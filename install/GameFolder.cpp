@@ -2,13 +2,29 @@
 
 #include "os/Registry.h"
 
-std::string ReadGameFolder()
+namespace {
+
+const char kGameKey[] = "SOFTWARE\\EA SPORTS\\FIFA 2005";
+const char kGameValue[] = "Install Dir";
+
+}  // namespace
+
+std::string ReadGameFolder() { return LookUpGameFolder().folder; }
+
+GameFolderLookup LookUpGameFolder()
 {
+    GameFolderLookup lookup;
     // 256 bytes of buffer, of which 255 are offered to the query.
-    const std::optional<std::vector<uint8_t>> value =
-        os::QueryLocalMachineValue("SOFTWARE\\EA SPORTS\\FIFA 2005", "Install Dir", 255);
-    if (!value)
-        return {};
+    const std::optional<std::vector<uint8_t>> value = os::QueryLocalMachineValue(kGameKey, kGameValue, 255);
+    if (!value) {
+        lookup.detail = std::string("HKEY_LOCAL_MACHINE\\") + kGameKey + " has no value \"" + kGameValue +
+                        "\" that a 32-bit program can read";
+        if (os::QueryLocalMachineValue(kGameKey, kGameValue, 255, os::RegistryView::Native64))
+            lookup.detail += " (the value is in the 64-bit view only, where the game and its installer, "
+                             "32-bit programs, never look: set it under HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                             "Wow6432Node\\EA SPORTS\\FIFA 2005, or give --game DIR)";
+        return lookup;
+    }
     std::string folder;
     for (uint8_t byte : *value) {
         if (byte == 0)
@@ -17,6 +33,13 @@ std::string ReadGameFolder()
     }
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
+    if (folder.empty()) {
+        lookup.detail = std::string("the value \"") + kGameValue + "\" of HKEY_LOCAL_MACHINE\\" + kGameKey + " is empty";
+        return lookup;
+    }
     // Elsewhere than Windows the folder names a drive of the Wine prefix.
-    return folder.empty() ? folder : os::WindowsPathOnHost(folder);
+    lookup.folder = os::WindowsPathOnHost(folder);
+    if (lookup.folder.empty())
+        lookup.detail = "the registry names " + folder + ", on a drive the Wine prefix does not map";
+    return lookup;
 }

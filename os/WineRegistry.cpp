@@ -175,22 +175,41 @@ std::optional<std::vector<uint8_t>> ParseData(const std::string& data)
     return std::nullopt;
 }
 
+// A prefix made for 64-bit Windows says so in its first lines ("#arch=win64");
+// one of a Wine too old to say is 64-bit when it has a Wow6432Node key.
+bool IsSixtyFourBitPrefix(const std::string& fileText)
+{
+    const std::string head = Lower(fileText.substr(0, 4096));
+    if (head.find("#arch=win64") != std::string::npos)
+        return true;
+    if (head.find("#arch=win32") != std::string::npos)
+        return false;
+    return Lower(fileText).find("[software\\\\wow6432node") != std::string::npos;
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> QueryWineRegistryText(const std::string& fileText,
                                                           const std::string& key,
                                                           const std::string& value,
-                                                          uint32_t bufferSize)
+                                                          uint32_t bufferSize,
+                                                          RegistryView view)
 {
-    // The 32-bit view first: a 64-bit prefix keeps the game's key there.
-    const std::string wantedKeys[] = {
-        Lower(key.rfind("SOFTWARE\\", 0) == 0 || key.rfind("Software\\", 0) == 0
-                  ? "software\\wow6432node\\" + key.substr(9)
-                  : key),
-        Lower(key)};
+    // A 64-bit prefix keeps the 32-bit programs' keys under Wow6432Node; the
+    // 32-bit view reads only there, as the installer does.
+    const bool sixtyFour = IsSixtyFourBitPrefix(fileText);
+    const bool software = key.rfind("SOFTWARE\\", 0) == 0 || key.rfind("Software\\", 0) == 0;
+    std::string wantedKey;
+    if (view == RegistryView::Native64) {
+        if (!sixtyFour)
+            return std::nullopt;  // one view only: Program32 is all there is
+        wantedKey = Lower(key);
+    } else {
+        wantedKey = Lower(sixtyFour && software ? "software\\wow6432node\\" + key.substr(9) : key);
+    }
     const std::string wantedValue = Lower(value);
 
-    for (const std::string& wantedKey : wantedKeys) {
+    {
         std::istringstream in(fileText);
         std::string line;
         bool inKey = false;

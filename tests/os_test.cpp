@@ -476,6 +476,33 @@ TEST_F(WineRegistryTest, PrefersThe32BitView)
     EXPECT_EQ(Query(onlyWow, "Install Dir"), Sz("D:\\FIFA"));
 }
 
+// What a 32-bit program reads, and only that: in a 64-bit prefix its keys
+// are under Wow6432Node and the plain key is the 64-bit programs' view.
+TEST_F(WineRegistryTest, ReadsTheViewThe32BitInstallerReads)
+{
+    const std::string plain = "[Software\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n\"Install Dir\"=\"C:\\\\Plain\"\n";
+    const std::string wow =
+        "[Software\\\\Wow6432Node\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n\"Install Dir\"=\"C:\\\\Wow\"\n";
+    const std::string win64 = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+    const std::string win32 = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n";
+    struct Case {
+        std::string text;
+        std::optional<Bytes> program32, native64;
+    };
+    const Case cases[] = {
+        {win64 + plain, std::nullopt, Sz("C:\\Plain")},  // 64-bit view only: not found
+        {win64 + wow, Sz("C:\\Wow"), std::nullopt},
+        {win64 + plain + wow, Sz("C:\\Wow"), Sz("C:\\Plain")},
+        {win32 + plain, Sz("C:\\Plain"), std::nullopt},  // one view
+        {win32 + wow, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(os::QueryWineRegistryText(c.text, kKey, "Install Dir", 255, os::RegistryView::Program32), c.program32);
+        EXPECT_EQ(os::QueryWineRegistryText(c.text, kKey, "Install Dir", 255, os::RegistryView::Native64), c.native64);
+    }
+}
+
 TEST_F(WineRegistryTest, DecodesEveryDataForm)
 {
     const std::string reg =
@@ -583,6 +610,17 @@ TEST_F(GameFolderTest, MissingKeyOrRegistryGivesNoFolder)
     Registry("\"Install Dir\"=\"C:\\\\Games\\\\FIFA 2005\"", "Software\\\\EA SPORTS\\\\FIFA 2004");
     EXPECT_EQ(ReadGameFolder(), "");
     fs::remove(dir_.Path() / "prefix/system.reg");
+    EXPECT_EQ(ReadGameFolder(), "");
+}
+
+TEST_F(GameFolderTest, AValueInThe64BitViewOnlyIsNotTheGamesAndSaysSo)
+{
+    std::ofstream(dir_.Path() / "prefix/system.reg")
+        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+        << "[Software\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n\"Install Dir\"=\"C:\\\\Games\\\\FIFA 2005\"\n";
+    const GameFolderLookup lookup = LookUpGameFolder();
+    EXPECT_EQ(lookup.folder, "");
+    EXPECT_NE(lookup.detail.find("64-bit view only"), std::string::npos) << lookup.detail;
     EXPECT_EQ(ReadGameFolder(), "");
 }
 

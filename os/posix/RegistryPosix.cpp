@@ -22,14 +22,14 @@ std::string WinePrefix()
 
 std::optional<std::vector<uint8_t>> QueryLocalMachineValue(const std::string& key,
                                                            const std::string& value,
-                                                           uint32_t bufferSize)
+                                                           uint32_t bufferSize, RegistryView view)
 {
     std::ifstream file(WinePrefix() + "/system.reg", std::ios::binary);
     if (!file)
         return std::nullopt;
     std::ostringstream text;
     text << file.rdbuf();
-    return QueryWineRegistryText(text.str(), key, value, bufferSize);
+    return QueryWineRegistryText(text.str(), key, value, bufferSize, view);
 }
 
 std::string WindowsPathOnHost(const std::string& windowsPath)

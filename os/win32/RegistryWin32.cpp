@@ -5,18 +5,24 @@
 #ifndef KEY_WOW64_32KEY
 #define KEY_WOW64_32KEY 0x0200
 #endif
+#ifndef KEY_WOW64_64KEY
+#define KEY_WOW64_64KEY 0x0100
+#endif
 
 namespace os {
 
 std::optional<std::vector<uint8_t>> QueryLocalMachineValue(const std::string& key,
                                                            const std::string& value,
-                                                           uint32_t bufferSize)
+                                                           uint32_t bufferSize, RegistryView view)
 {
     // Read access only: the lookup writes nothing, and a user without write
-    // access to the key must still find the game. A 64-bit build asks for
-    // the 32-bit view, where the 32-bit game keeps its key.
+    // access to the key must still find the game. A 32-bit program reads the
+    // 32-bit view by itself; a 64-bit build asks for it, where the 32-bit
+    // game keeps its key. (32-bit Windows ignores the view flags.)
     REGSAM access = KEY_READ;
-    if (sizeof(void*) == 8)
+    if (view == RegistryView::Native64)
+        access |= KEY_WOW64_64KEY;
+    else if (sizeof(void*) == 8)
         access |= KEY_WOW64_32KEY;
     HKEY handle = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, access, &handle) != ERROR_SUCCESS)
