@@ -71,9 +71,10 @@ private:
 // target in one step, then (POSIX) the folder flushed. Until Commit succeeds
 // the old file stays exactly as it was; a ReplacementFile destroyed without a
 // successful Commit removes its temporary. Folders are never created.
-// The temporary's name is the target's with ".bptmp" and random letters
-// added, and it is made new: whatever already has a name nobody could
-// foresee (a link planted there) is never opened; another name is tried.
+// The temporary's name is the target's with ".bptmp" and ten random letters
+// added, so that nobody can foresee it, and it is made new: should the name
+// be taken all the same (a link planted there), what holds it is never
+// opened, and another name is tried.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& path);
@@ -113,6 +114,8 @@ void RemoveFile(const std::string& path);
 void LinkOrCopyFile(const std::string& from, const std::string& to);
 // Makes `to` a second name of `from`; false (and nothing done) where the
 // file system has no such links (FAT, another volume). `to` must not exist.
+// Of a symbolic link, the link itself gets the second name (POSIX), so a
+// game file kept elsewhere through a link is backed up as that link.
 bool TryLinkFile(const std::string& from, const std::string& to);
 void CreateFolder(const std::string& path);           // one level; an existing folder is fine
 void CreateFolders(const std::string& path);          // every missing level

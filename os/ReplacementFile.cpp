@@ -17,8 +17,8 @@
 namespace os {
 namespace {
 
-// Names taken by chance or on purpose are passed over this many times; 50
-// random bits make a second chance collision beyond belief.
+// A taken name is passed over for another. With 50 random bits to a name,
+// so many taken in a row means that something else is wrong.
 constexpr int kNameAttempts = 8;
 constexpr size_t kRandomLetters = 10;
 

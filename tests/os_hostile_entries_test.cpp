@@ -224,9 +224,9 @@ TEST_F(HostileEntriesTest, AListingNamesLinksAndNeverLooksThroughThem)
     dir_.Put("outside/deep/kept.txt", "also mine");
     dir_.Put("install/journal.txt", "j");
     dir_.Put("install/old/data/zdata_01.big", "backup");
-    dir_.Link("install/new", dir_.Host("outside"));                    // a folder outside
+    dir_.Link("install/new", dir_.Host("outside"));                               // a folder outside
     dir_.Link("install/old/data/zdata_02.big", dir_.Host("outside/secret.txt"));  // a file outside
-    dir_.Link("install/old/gone", dir_.Host("nothing here"));          // nothing at all
+    dir_.Link("install/old/gone", dir_.Host("nothing here"));                     // nothing at all
     const std::string install = dir_ / "install";
 
     EXPECT_EQ(Sorted(os::ListFilesUnder(install)),
@@ -253,6 +253,12 @@ TEST_F(HostileEntriesTest, AListingNamesLinksAndNeverLooksThroughThem)
         EXPECT_EQ(os::IsSymbolicLink(install + "\\" + c.relative), c.link) << c.relative;
     EXPECT_FALSE(os::IsSymbolicLink(install));
     EXPECT_FALSE(os::IsSymbolicLink(install + "\\"));
+
+    // A second name of a link is the link's (as a backup of a game file
+    // kept elsewhere through a link is), not the file's it leads to.
+    ASSERT_TRUE(os::TryLinkFile(install + "\\old\\data\\zdata_02.big", install + "\\old\\data\\second.big"));
+    EXPECT_TRUE(os::IsSymbolicLink(install + "\\old\\data\\second.big"));
+    EXPECT_EQ(fs::hard_link_count(dir_.Host("outside/secret.txt")), 1u);
 
     // A link is no folder to remove, and removing it as one touches nothing.
     EXPECT_THROW(os::RemoveFolder(install + "\\new"), FileError);
@@ -281,7 +287,8 @@ TEST_F(HostileEntriesTest, LoopsOfLinksEndTheListing)
     dir_.Link("backup/0001/new/self", ".");
     dir_.Link("backup/0002", "0001");
     const std::string backup = dir_ / "backup";
-    const std::optional<std::string> listed = WithinFiveSeconds([&] { return Joined(Sorted(os::ListFilesUnder(backup))); });
+    const std::optional<std::string> listed =
+        WithinFiveSeconds([&] { return Joined(Sorted(os::ListFilesUnder(backup))); });
     ASSERT_TRUE(listed.has_value()) << "still listing after 5 s";
     EXPECT_EQ(*listed, Joined({"0001\\again", "0001\\journal.txt", "0001\\new\\back", "0001\\new\\self", "0001\\up",
                                "0002"}));
