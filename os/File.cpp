@@ -54,6 +54,8 @@ void ListFilesInto(const std::string& folder, const std::string& hostFolder, con
             // listing; its name can be neither shown nor opened either.
             throw FileError(folder, std::string("cannot list folder: ") + e.what(), FileErrorKind::NotFound);
         }
+        // Only a folder's own entries are walked: a link stays a name here,
+        // whatever it leads to.
         if (entry.type == sys::EntryType::Folder)
             ListFilesInto(Inside(folder, name), sys::HostPathInside(hostFolder, entry.hostName),
                           prefix + name + "\\", out);
@@ -88,14 +90,26 @@ bool FolderExists(const std::string& path)
     }
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    try {
+        return sys::IsLink(HostPath(path));
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 uint64_t FileSize(const std::string& path)
 {
     sys::EntryInfo info;
     if (const sys::ErrorCode error = sys::QueryEntry(HostPath(path), info))
         throw sys::Failure(path, "cannot open", error);
-    // As opening it would: a folder has no bytes to count.
+    // As opening it would: a folder has no bytes to count, and what a pipe
+    // or a device would give is no size of a file.
     if (info.isFolder)
         throw sys::Failure(path, "cannot open", sys::kIsFolder);
+    if (!info.isFile)
+        throw sys::Failure(path, "cannot open", sys::kNotRegularFile);
     return info.size;
 }
 

@@ -10,6 +10,13 @@
 // Every failure throws FileError with the path as given and the system's
 // cause. Files are opened without sharing on Windows and never held open
 // between operations.
+//
+// Symbolic links. The game folder may be reached through links (Wine's
+// dosdevices\c: is one) and may hold them (an archive kept on another
+// disk), so reads and the questions below follow them. What walks or
+// removes never does: a listing does not descend a link, a removal removes
+// the link itself. (On Windows a link is a reparse point that stands for
+// another name: a symbolic link or a junction.)
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +31,22 @@ namespace os {
 // The path the host's file system understands (identity on Windows).
 std::string HostPath(const std::string& path);
 
+// Whether an entry is there, through links; FileExists holds for any
+// entry, a folder or a pipe too, and reading is what refuses those.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
+// Whether the entry itself is a symbolic link, whatever it leads to, even
+// to nothing; false when there is no such entry. A separator at the end
+// asks about the entry, not about what it leads to.
+bool IsSymbolicLink(const std::string& path);
 
 // The whole file's bytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 // A file open for reading with positioned reads; closed by the destructor.
+// Only a regular file opens: anything else (a pipe, a device) fails at once
+// with the cause "cannot open: not a regular file", never waiting for
+// whatever might be at a pipe's other end.
 class InputFile {
 public:
     explicit InputFile(const std::string& path);
@@ -55,6 +71,10 @@ private:
 // target in one step, then (POSIX) the folder flushed. Until Commit succeeds
 // the old file stays exactly as it was; a ReplacementFile destroyed without a
 // successful Commit removes its temporary. Folders are never created.
+// The temporary's name is the target's with ".bptmp" and ten random letters
+// added, so that nobody can foresee it, and it is made new: should the name
+// be taken all the same (a link planted there), what holds it is never
+// opened, and another name is tried.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& path);
@@ -86,12 +106,16 @@ void WriteWholeFile(const void* data, size_t size, const std::string& path);
 
 // Replaces `to` by `from` in one step (an existing `to` is overwritten).
 void RenameFile(const std::string& from, const std::string& to);
+// Removes a file, or a link itself (to a file, to a folder, to nothing);
+// never what a link leads to.
 void RemoveFile(const std::string& path);
 // Makes `to` a second name of `from` where the file system allows it,
 // otherwise a copy; `to` must not exist.
 void LinkOrCopyFile(const std::string& from, const std::string& to);
 // Makes `to` a second name of `from`; false (and nothing done) where the
 // file system has no such links (FAT, another volume). `to` must not exist.
+// Of a symbolic link, the link itself gets the second name (POSIX), so a
+// game file kept elsewhere through a link is backed up as that link.
 bool TryLinkFile(const std::string& from, const std::string& to);
 void CreateFolder(const std::string& path);           // one level; an existing folder is fine
 void CreateFolders(const std::string& path);          // every missing level
@@ -100,7 +124,8 @@ void FlushFolder(const std::string& path);
 // The same for the folder that holds `path`; a failure names that folder,
 // spelled as in `path`.
 void FlushFolderHolding(const std::string& path);
-// Removes an empty folder.
+// Removes an empty folder; a link is no folder (it fails on POSIX, and on
+// Windows the link alone goes).
 void RemoveFolder(const std::string& path);
 
 // The error that creating or writing `path` meets for `kind` (NotFound: a
@@ -110,12 +135,20 @@ FileError WriteErrorFor(const std::string& path, FileErrorKind kind);
 
 // Free bytes for the current user on the volume holding `path`.
 uint64_t FreeSpace(const std::string& path);
-// A file's size in bytes; a folder has none, and asking fails as opening it would.
+// A file's size in bytes; a folder has none, nor a pipe or a device, and
+// asking fails as opening it would.
 uint64_t FileSize(const std::string& path);
 
 // Every file under `folder`, as relative names with backslashes, in no
 // particular order. A name the code page cannot spell fails the listing,
 // naming the folder that holds it.
+// `folder` itself is reached as named, through links; below it no link is
+// ever descended. A link (to a file, a folder or nothing) is listed as a
+// file of its own name, so a caller that must not meet one finds it with
+// IsSymbolicLink, and removing what is listed removes the links themselves.
+// So no link can lead the listing out of `folder` or round in a loop.
+// Entries that are neither file, folder nor link (pipes, devices) are left
+// out.
 std::vector<std::string> ListFilesUnder(const std::string& folder);
 // The names directly in `folder`, files and folders, in no particular order;
 // names the code page cannot spell are left out.

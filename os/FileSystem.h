@@ -31,25 +31,36 @@ FileError Failure(const std::string& path, const char* doing, ErrorCode error);
 extern const ErrorCode kDiskFull;
 extern const ErrorCode kPathNotFound;
 extern const ErrorCode kIsFolder;
+// Ours, for an entry that is neither file nor folder (a pipe, a device, a
+// socket): reading one could wait forever or read what no game file holds.
+// Failure words it "not a regular file".
+extern const ErrorCode kNotRegularFile;
 
 constexpr intptr_t kNoHandle = -1;
 
-unsigned long ProcessId();
-
-// Entries. A missing entry is an error.
+// Entries, links followed. A missing entry is an error.
 struct EntryInfo {
     bool isFolder = false;
+    bool isFile = false;  // a regular file: neither folder nor pipe nor device
     uint64_t size = 0;
 };
 ErrorCode QueryEntry(const std::string& host, EntryInfo& info);
+// Whether the entry itself is a symbolic link (on Windows a reparse point
+// standing for another name: a symbolic link or a junction); false for a
+// missing entry. A trailing separator does not make it look at the target.
+bool IsLink(const std::string& host);
 
-// Open files. A folder cannot be opened to read (kIsFolder or the
-// system's own refusal).
+// Open files. A folder cannot be opened to read (kIsFolder or the system's
+// own refusal), nor can anything but a regular file (kNotRegularFile); the
+// open never waits for a pipe's other end.
 ErrorCode OpenToRead(const std::string& host, intptr_t& handle);
 ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size);
 // Up to `count` bytes at `offset`; `got` is 0 at the end of the file.
 ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, size_t& got);
-ErrorCode CreateToWrite(const std::string& host, intptr_t& handle);  // truncates
+// Creates a new file; an entry of that name, even a link, is never opened
+// but fails the call with an error for which NameTaken holds.
+ErrorCode CreateNewToWrite(const std::string& host, intptr_t& handle);
+bool NameTaken(ErrorCode error);
 // Up to `count` bytes at the current position.
 ErrorCode Write(intptr_t handle, const void* data, size_t count, size_t& put);
 ErrorCode FlushFile(intptr_t handle);
@@ -58,13 +69,15 @@ ErrorCode Close(intptr_t handle);
 // Names. Windows retries the calls that another program's open handle can
 // fail for a moment (see FileWin32.cpp).
 ErrorCode Rename(const std::string& from, const std::string& to);  // replaces `to`
+// Removes the entry itself: a link goes, never what it leads to (on
+// Windows a link to a folder too).
 ErrorCode RemoveFile(const std::string& host);
 enum class LinkResult { Linked, NoLinks, Failed };  // NoLinks: the disk has none, nothing done
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error);
 
 // Folders.
 ErrorCode CreateFolder(const std::string& host);  // an existing one is no error
-ErrorCode RemoveFolder(const std::string& host);
+ErrorCode RemoveFolder(const std::string& host);   // an empty one; a link fails or goes itself
 // Flushes the folder's entries to disk where the system needs that (nothing
 // on Windows); `opened` tells whether the failure came after opening it.
 ErrorCode FlushFolder(const std::string& host, bool& opened);
@@ -73,7 +86,9 @@ bool IsDrive(const std::string& level);
 ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes);
 
 // The entries of a folder but "." and "..", named as the host spells them.
-enum class EntryType { File, Folder, Other };
+// Each entry's type is its own: a link is a Link whatever it leads to (or
+// fails to lead to), so that nothing looks through it.
+enum class EntryType { File, Folder, Link, Other };
 struct FolderEntry {
     std::string hostName;
     EntryType type;
@@ -84,6 +99,9 @@ std::string HostPathInside(const std::string& hostFolder, const std::string& hos
 // A host name in the program's code page; throws std::runtime_error for a
 // name the code page cannot spell.
 std::string NameFromHost(const std::string& hostName);
+
+// `count` bytes no one can foresee, from the system's own source of them.
+ErrorCode RandomBytes(void* buffer, size_t count);
 
 }  // namespace os::sys
 

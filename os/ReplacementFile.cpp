@@ -2,6 +2,12 @@
 // Small writes (the fields of an archive's directory) gather in a buffer,
 // large ones (an entry's bytes) go straight from the caller's memory. Every
 // failure names the file being replaced, never its temporary.
+//
+// The temporary lies in the game folder, where anyone may have put anything
+// beforehand. Its name is random, so nothing can wait for it there, and it is
+// made new, so that whatever holds the name anyway (a link to a file outside)
+// is never opened and written through.
+#include <cstdint>
 #include <string>
 
 #include "os/FaultInjection.h"
@@ -10,16 +16,42 @@
 
 namespace os {
 namespace {
-uint64_t g_tempCounter = 0;
+
+// A taken name is passed over for another. With 50 random bits to a name,
+// so many taken in a row means that something else is wrong.
+constexpr int kNameAttempts = 8;
+constexpr size_t kRandomLetters = 10;
+
+// `path` with ".bptmp" and kRandomLetters letters of one case, so that no two
+// names differ in case alone (Windows would take them for one), each from
+// one random byte of which 5 bits count.
+std::string RandomTemporaryPath(const std::string& path)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz234567";
+    uint8_t random[kRandomLetters];
+    if (const sys::ErrorCode error = sys::RandomBytes(random, sizeof random))
+        throw sys::Failure(path, "cannot create", error);
+    std::string name = path + ".bptmp";
+    for (const uint8_t byte : random)
+        name += kLetters[byte % 32];
+    return name;
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_(sys::kNoHandle)
 {
-    tempPath_ = path + ".bptmp" + std::to_string(sys::ProcessId()) + "-" + std::to_string(++g_tempCounter);
+    tempPath_ = RandomTemporaryPath(path);
     BeforeFileOp(FileOp::Create, tempPath_);
     intptr_t handle = sys::kNoHandle;
-    if (const sys::ErrorCode error = sys::CreateToWrite(HostPath(tempPath_), handle))
-        throw sys::Failure(path_, "cannot create", error);
+    for (int attempt = 1;; ++attempt) {
+        const sys::ErrorCode error = sys::CreateNewToWrite(HostPath(tempPath_), handle);
+        if (error == 0)
+            break;
+        if (!sys::NameTaken(error) || attempt == kNameAttempts)
+            throw sys::Failure(path_, "cannot create", error);
+        tempPath_ = RandomTemporaryPath(path_);
+    }
     handle_ = handle;
     buffer_.reserve(kBufferSize);
 }

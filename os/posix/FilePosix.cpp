@@ -2,6 +2,7 @@
 // which maps the Windows-form paths of the game and the pack onto the host.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -129,8 +130,13 @@ std::string HostPath(const std::string& path)
 
 namespace sys {
 
+// Far above every errno value.
+const ErrorCode kNotRegularFile = 0x20000001;
+
 FileError Failure(const std::string& path, const char* doing, ErrorCode error)
 {
+    if (error == kNotRegularFile)
+        return FileError(path, std::string(doing) + ": not a regular file", FileErrorKind::Other);
     const int code = static_cast<int>(error);
     return FileError(path, std::string(doing) + ": " + std::strerror(code), KindOf(code));
 }
@@ -143,9 +149,16 @@ namespace {
 ErrorCode LastError() { return static_cast<ErrorCode>(errno); }
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
 const char* OrHere(const std::string& host) { return host.empty() ? "." : host.c_str(); }
-}  // namespace
 
-unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+// What may be read as a file: a folder opens here as it does not on Windows,
+// and a pipe or a device is no file of the game's.
+ErrorCode Readable(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    return S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+}
+}  // namespace
 
 ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
 {
@@ -153,20 +166,43 @@ ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
     if (stat(host.c_str(), &st) != 0)
         return LastError();
     info.isFolder = S_ISDIR(st.st_mode);
+    info.isFile = S_ISREG(st.st_mode);
     info.size = static_cast<uint64_t>(st.st_size);
     return 0;
 }
 
+bool IsLink(const std::string& host)
+{
+    // "link/" would be the folder it leads to.
+    std::string entry = host;
+    while (entry.size() > 1 && entry.back() == '/')
+        entry.pop_back();
+    struct stat st;
+    return lstat(OrHere(entry), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Looking first keeps a device from being opened at all (opening some does
+// something); opening without waiting keeps a pipe put there since from
+// blocking, and the second look refuses it.
 ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
 {
-    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0)
+        return LastError();
+    if (const ErrorCode refused = Readable(st))
+        return refused;
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return LastError();
-    // A folder opens here as it does not on Windows.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ErrorCode error = fstat(fd, &st) == 0 ? Readable(st) : LastError();
+    if (error == 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = LastError();
+    }
+    if (error != 0) {
         close(fd);
-        return EISDIR;
+        return error;
     }
     handle = fd;
     return 0;
@@ -194,14 +230,16 @@ ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, s
     }
 }
 
-ErrorCode CreateToWrite(const std::string& host, intptr_t& handle)
+ErrorCode CreateNewToWrite(const std::string& host, intptr_t& handle)
 {
-    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return LastError();
     handle = fd;
     return 0;
 }
+
+bool NameTaken(ErrorCode error) { return error == EEXIST; }
 
 ErrorCode Write(intptr_t handle, const void* data, size_t count, size_t& put)
 {
@@ -282,13 +320,13 @@ ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& en
             names.push_back(entry->d_name);
     }
     closedir(dir);
-    // Links are followed; what cannot be followed, and what is neither file
-    // nor folder (a pipe, a device), is no file of the game's.
     for (std::string& name : names) {
         struct stat st;
         EntryType type = EntryType::Other;
-        if (stat(Join(hostFolder, name).c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
+        if (lstat(Join(hostFolder, name).c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode))
+                type = EntryType::Link;
+            else if (S_ISDIR(st.st_mode))
                 type = EntryType::Folder;
             else if (S_ISREG(st.st_mode))
                 type = EntryType::File;
@@ -304,6 +342,20 @@ std::string HostPathInside(const std::string& hostFolder, const std::string& hos
 }
 
 std::string NameFromHost(const std::string& hostName) { return Utf8ToAnsi(hostName); }
+
+ErrorCode RandomBytes(void* buffer, size_t count)
+{
+    // getentropy gives at most 256 bytes a call and has no short reads.
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const size_t piece = std::min<size_t>(count, 256);
+        if (getentropy(out, piece) != 0)
+            return LastError();
+        out += piece;
+        count -= piece;
+    }
+    return 0;
+}
 
 }  // namespace sys
 }  // namespace os

@@ -2,6 +2,8 @@
 // functions take the ANSI paths as they are (HostPath is the identity), and
 // files are opened without sharing, as the game's own tools expect.
 #include <windows.h>
+// After windows.h: RtlGenRandom, advapi32's SystemFunction036, there since XP.
+#include <ntsecapi.h>
 
 #include <cstdint>
 #include <string>
@@ -71,6 +73,15 @@ sys::ErrorCode Unless(BOOL done) { return done ? 0 : GetLastError(); }
 // Reads and writes go in pieces a DWORD can count.
 DWORD Piece(size_t count) { return count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count); }
 
+// A reparse point that stands for another name (a symbolic link, a
+// junction) is a link; other kinds (a compressed or a cloud file) keep the
+// entry what it is. A find's reserved word holds the reparse tag.
+bool StandsForAnotherName(const WIN32_FIND_DATAA& found)
+{
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
 }  // namespace
 
 std::string HostPath(const std::string& path) { return path; }
@@ -79,14 +90,16 @@ namespace sys {
 
 FileError Failure(const std::string& path, const char* doing, ErrorCode error)
 {
+    if (error == kNotRegularFile)
+        return FileError(path, std::string(doing) + ": not a regular file", FileErrorKind::Other);
     return FileError(path, std::string(doing) + ": " + SystemMessage(error), KindOf(error));
 }
 
 const ErrorCode kDiskFull = ERROR_DISK_FULL;
 const ErrorCode kPathNotFound = ERROR_PATH_NOT_FOUND;
 const ErrorCode kIsFolder = ERROR_ACCESS_DENIED;  // what CreateFile says for a folder
-
-unsigned long ProcessId() { return GetCurrentProcessId(); }
+// Bit 29 marks a code as the application's own, never the system's.
+const ErrorCode kNotRegularFile = 0x20000001;
 
 ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
 {
@@ -94,16 +107,39 @@ ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
     if (!GetFileAttributesExA(host.c_str(), GetFileExInfoStandard, &data))
         return GetLastError();
     info.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.isFile = !info.isFolder;  // what is no file on a disk fails to open as one
     info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return 0;
 }
 
+bool IsLink(const std::string& host)
+{
+    // Without its last separator, but a drive's root keeps it.
+    std::string entry = host;
+    while (entry.size() > 1 && (entry.back() == '\\' || entry.back() == '/') && entry[entry.size() - 2] != ':')
+        entry.pop_back();
+    const DWORD attributes = GetFileAttributesA(entry.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return false;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(entry.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;  // a reparse point that will not say what it is counts as one
+    FindClose(h);
+    return StandsForAnotherName(found);
+}
+
+// A device or a pipe opens as a file does, and is refused once open.
 ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
 {
     HANDLE h = CreateFileA(host.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return kNotRegularFile;
+    }
     handle = reinterpret_cast<intptr_t>(h);
     return 0;
 }
@@ -132,14 +168,16 @@ ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, s
     return 0;
 }
 
-ErrorCode CreateToWrite(const std::string& host, intptr_t& handle)
+ErrorCode CreateNewToWrite(const std::string& host, intptr_t& handle)
 {
-    HANDLE h = CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
     handle = reinterpret_cast<intptr_t>(h);
     return 0;
 }
+
+bool NameTaken(ErrorCode error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 ErrorCode Write(intptr_t handle, const void* data, size_t count, size_t& put)
 {
@@ -160,9 +198,15 @@ ErrorCode Rename(const std::string& from, const std::string& to)
     });
 }
 
+// DeleteFile refuses a link to a folder, as it refuses a folder;
+// RemoveDirectory removes such a link alone, never what it leads to.
 ErrorCode RemoveFile(const std::string& host)
 {
-    return RetryOnSharingViolation([&] { return DeleteFileA(host.c_str()) != 0; });
+    const DWORD attributes = GetFileAttributesA(host.c_str());
+    const bool folderLink =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && IsLink(host);
+    return RetryOnSharingViolation(
+        [&] { return (folderLink ? RemoveDirectoryA(host.c_str()) : DeleteFileA(host.c_str())) != 0; });
 }
 
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error)
@@ -212,9 +256,13 @@ ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& en
         return GetLastError();
     do {
         const std::string name = found.cFileName;
-        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        EntryType type = EntryType::File;
+        if (StandsForAnotherName(found))
+            type = EntryType::Link;
+        else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            type = EntryType::Folder;
         if (name != "." && name != "..")
-            entries.push_back({name, folder ? EntryType::Folder : EntryType::File});
+            entries.push_back({name, type});
     } while (FindNextFileA(h, &found));
     FindClose(h);
     return 0;
@@ -228,6 +276,20 @@ std::string HostPathInside(const std::string& hostFolder, const std::string& hos
 }
 
 std::string NameFromHost(const std::string& hostName) { return hostName; }
+
+// RtlGenRandom gives no reason when it fails; it does not fail in practice.
+ErrorCode RandomBytes(void* buffer, size_t count)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const ULONG piece = Piece(count);
+        if (!RtlGenRandom(out, piece))
+            return ERROR_GEN_FAILURE;
+        out += piece;
+        count -= piece;
+    }
+    return 0;
+}
 
 }  // namespace sys
 }  // namespace os

@@ -137,6 +137,16 @@ status=$?
 [ $status -eq 1 ] && grep -q 'no-such.big' missing.out.err && ok "a missing archive: exit 1, named" ||
     fail "missing archive: status $status, $(cat missing.out.err)"
 
+# A pipe named like an archive, which a read would wait on forever, and a
+# device: refused at once, named.
+mkfifo pipe.big
+for name in pipe.big 'Z:\dev\null' NUL; do
+    timeout 60 wine "$EXE" big list "$name" >/dev/null 2>pipe.err
+    status=$?
+    [ $status -eq 1 ] && grep -qF "$name: cannot open: not a regular file" pipe.err &&
+        ok "$name is no archive: exit 1, named" || fail "$name as an archive: status $status, $(cat pipe.err)"
+done
+
 # An entry whose name leads out of the folder on Windows: refused, nothing written.
 {
     printf 'BIGF\x2a\0\0\0\0\0\0\x01\0\0\0\x29'  # 42 bytes, 1 entry, header length 41
