@@ -7,6 +7,7 @@
 
 #include "install/PathSafety.h"
 #include "os/File.h"
+#include "os/NameCompare.h"
 
 namespace {
 
@@ -230,6 +231,32 @@ void RemoveBackupFolderIfEmpty(const std::string& gameFolder)
     }
 }
 
+constexpr char kDamagedByLink[] =
+    "is a symbolic link where bigpatch keeps its own folder: the backup folder is damaged, "
+    "and nothing is moved or removed through it";
+
+// Every link in an install's folder is damage, but a kept copy of a game
+// file that was a link itself (its backup is that link).
+void RefuseLinksIn(const std::string& folder, const Journal& journal)
+{
+    if (!os::FolderExists(folder) && !os::IsSymbolicLink(folder))
+        return;
+    if (os::IsSymbolicLink(folder))
+        throw FileError(folder, std::string(kDamagedByLink));
+    for (const char* sub : {kStagedFolderName, kKeptFolderName})
+        if (os::IsSymbolicLink(folder + sub))
+            throw FileError(folder + sub, std::string(kDamagedByLink));
+    for (const std::string& name : os::ListFilesUnder(folder)) {
+        if (!os::IsSymbolicLink(folder + name))
+            continue;
+        bool kept = false;
+        for (const JournalFile& f : journal.files)
+            kept = kept || (f.existed && !f.backup.empty() && os::NamesEqualNoCase(f.backup, name));
+        if (!kept)
+            throw FileError(folder + name, std::string(kDamagedByLink));
+    }
+}
+
 }  // namespace
 
 const char* JournalStateName(JournalState state)
@@ -270,11 +297,19 @@ std::vector<Journal> ListJournals(const std::string& gameFolder)
 {
     std::vector<Journal> journals;
     const std::string backups = BackupFolder(gameFolder);
+    // What the journals name is moved and removed by roll-backs: a link in
+    // their place would lead them out of the game folder.
+    if (os::IsSymbolicLink(backups))
+        throw FileError(backups, std::string(kDamagedByLink));
     if (!os::FolderExists(backups))
         return journals;
     for (const std::string& name : os::ListFolder(backups)) {
         const int number = InstallNumberOf(name);
-        if (number == 0 || !os::FolderExists(backups + name))
+        if (number == 0)
+            continue;
+        if (os::IsSymbolicLink(backups + name))
+            throw FileError(backups + name, std::string(kDamagedByLink));
+        if (!os::FolderExists(backups + name))
             continue;
         Journal journal;
         const std::string path = backups + name + "\\" + kJournalName;
@@ -309,6 +344,7 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal)
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 {
     const std::string folder = InstallFolder(gameFolder, journal);
+    RefuseLinksIn(folder, journal);
     // Without a journal nothing says where kept files belong; they are
     // never thrown away. (An install writes its journal before it moves any.)
     if (!journal.readable && os::FolderExists(folder + kKeptFolderName) && !os::ListFilesUnder(folder + kKeptFolderName).empty())
@@ -327,7 +363,8 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
                     if (f->backup.empty())
                         continue;  // its kept copy was given up
                     const std::string backup = folder + f->backup;
-                    if (os::FileExists(backup)) {
+                    // A game file that was itself a link is kept as that link.
+                    if (os::FileExists(backup) || os::IsSymbolicLink(backup)) {
                         os::RenameFile(backup, target);
                         os::FlushFolderHolding(target);
                     }

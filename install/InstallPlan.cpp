@@ -226,10 +226,17 @@ private:
         planned.relative = Relative(path);
         try {
             planned.existed = os::FileExists(path) && !os::FolderExists(path);
-            if (planned.existed)
-                planned.oldSize = os::FileSize(path);
         } catch (const FileError&) {
             planned.existed = false;
+        }
+        if (planned.existed) {
+            // A pipe or a device where a file goes is no file to replace: it
+            // would hang the read of it, or be lost without a copy.
+            try {
+                planned.oldSize = os::FileSize(path);
+            } catch (const FileError& e) {
+                FailFile(e, Quoted(planned.relative) + " is there but is no file the install can keep and replace");
+            }
         }
         return file;
     }

@@ -34,6 +34,12 @@ struct RunStop {
 
 RunStop FileStop(std::string path, std::string cause) { return {FileFailure{std::move(path), std::move(cause)}}; }
 
+void RefuseLink(const std::string& folder)
+{
+    if (os::IsSymbolicLink(folder))
+        throw FileError(folder, "is a symbolic link, not the folder the install keeps its files in");
+}
+
 // One install as a transaction over the files the plan names.
 class Transaction {
 public:
@@ -64,6 +70,10 @@ public:
         os::CreateFolder(folder_);
         os::CreateFolder(folder_ + kStagedFolderName);
         os::CreateFolder(folder_ + kKeptFolderName);
+        // Whatever is written there, and later removed from there, must stay
+        // in the game folder: a link planted in its place leads out of it.
+        for (const std::string& folder : {backups, folder_, folder_ + kStagedFolderName, folder_ + kKeptFolderName})
+            RefuseLink(folder);
         os::FlushFolderHolding(folder_ + kStagedFolderName);
         for (size_t i = 0; i < plan_.files.size(); ++i) {
             const PlannedFile& planned = plan_.files[i];
@@ -159,9 +169,13 @@ public:
         // is no longer needed; failing to remove it harms nothing.
         try {
             const std::string staged = folder_ + kStagedFolderName;
-            for (const std::string& name : os::ListFilesUnder(staged))
-                os::RemoveFile(staged + "\\" + name);
-            os::RemoveFolder(staged);
+            if (os::IsSymbolicLink(staged)) {
+                os::RemoveFile(staged);  // the link alone, never what it leads to
+            } else {
+                for (const std::string& name : os::ListFilesUnder(staged))
+                    os::RemoveFile(staged + "\\" + name);
+                os::RemoveFolder(staged);
+            }
         } catch (const FileError&) {
         }
     }

@@ -49,6 +49,21 @@ timeout 10 "$BIGPATCH" restore --game $game >/dev/null 2>err.txt
 status=$?
 [ $status -ne 124 ] || fail "restore with a linked new\\ hung"
 outside_sums | cmp -s - outside.txt || fail "restore with a linked new\\ changed the folder outside: $(ls -R outside)"
+# A link there is damage: the restore refuses it by name, and so does the
+# next install's recovery, until someone looks.
+[ $status -eq 1 ] || fail "restore with a link in the backup folder: status $status"
+grep -q "is a symbolic link where bigpatch keeps its own folder" err.txt || fail "restore, linked new\\: $(cat err.txt)"
+timeout 10 "$BIGPATCH" install --game $game --pack $pack >/dev/null 2>err.txt && fail "install over a linked new\\"
+grep -q "symbolic link" err.txt || fail "install, linked new\\: $(cat err.txt)"
+outside_sums | cmp -s - outside.txt || fail "install with a linked new\\ changed the folder outside"
+
+# The backup folder itself a link out of the game: nothing is written there.
+rm -rf $game && cp -a pristine $game
+mkdir elsewhere && ln -s "$WORK/elsewhere" $game/bigpatch-backup
+timeout 10 "$BIGPATCH" install --game $game --pack $pack >/dev/null 2>err.txt && fail "install through a linked backup folder"
+tr "\n" " " <err.txt | grep -q "bigpatch-backup.*symbolic link" || fail "install, linked backup folder: $(cat err.txt)"
+[ -z "$(ls elsewhere)" ] || fail "the install wrote through the linked backup folder: $(ls -R elsewhere)"
+rm $game/bigpatch-backup
 
 # Two links back to the folder that holds them: a walk through them would
 # double at every level.
