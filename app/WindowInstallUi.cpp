@@ -44,6 +44,28 @@ void CWindowInstallUi::DestroyProgress() {
     m_wait.reset();
 }
 
+void CWindowInstallUi::BeginWaiting(const std::string& text) {
+    CreateProgress(text);
+    if (!m_wait) return;
+    // The notice is longer than the template's text leaves room for, and no
+    // bar has anything to show yet: the text takes the whole line.
+    HWND bar = ::GetDlgItem(m_wait->m_hWnd, IDC_WAIT_PROGRESS);
+    HWND label = ::GetDlgItem(m_wait->m_hWnd, IDC_WAIT_TEXT);
+    ::ShowWindow(bar, SW_HIDE);
+    RECT client, line;
+    ::GetClientRect(m_wait->m_hWnd, &client);
+    ::GetWindowRect(label, &line);
+    ::MapWindowPoints(nullptr, m_wait->m_hWnd, reinterpret_cast<POINT*>(&line), 2);
+    ::MoveWindow(label, line.left, line.top, client.right - 2 * line.left, line.bottom - line.top,
+                 TRUE);
+    ::UpdateWindow(m_wait->m_hWnd);
+}
+
+// The run's own progress window, if it gets that far, is made afresh.
+void CWindowInstallUi::EndWaiting() {
+    DestroyProgress();
+}
+
 void CWindowInstallUi::ShowBox(const std::string& text, const std::optional<std::string>& caption,
                                BoxIcon icon) {
     UINT type = MB_OK;
