@@ -31,6 +31,11 @@ public:
     CWaitDlg* ProgressWindow() const { return m_wait.get(); }
 
 private:
+    // The progress window from its template, not shown yet; false without one.
+    bool MakeWindow();
+    // Shows it with `text`, painted at once.
+    void Reveal(const std::string& text);
+
     CWnd& m_owner;
     std::unique_ptr<CWaitDlg> m_wait;
 };

@@ -16,10 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr milliseconds kDefaultWait{10000};
 // Often enough that the wait ends soon after the holder lets go.
 constexpr milliseconds kPollEvery{50};
-// The folder can vanish between making it and making the lock in it, when
-// the holder before us removes it as it lets go; a folder that will not stay
-// made is a failure of its own.
-constexpr int kFolderAttempts = 5;
 
 std::optional<milliseconds>& WaitForTesting()
 {
@@ -96,7 +92,7 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
     const milliseconds wait = GameLockWait();
     const Clock::time_point deadline = Clock::now() + wait;
     WaitingNotice notice(ui);
-    int folderAttempts = 0;
+    int folderVanished = 0;
     for (;;) {
         if (!os::FolderExists(backups_)) {
             if (folder == Folder::IfThere)
@@ -108,10 +104,15 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
         try {
             lock_ = os::FileLock::TryTake(path);
         } catch (const FileError& e) {
-            if (e.Kind() == FileErrorKind::NotFound && !os::FolderExists(backups_) &&
-                ++folderAttempts < kFolderAttempts)
-                continue;
-            throw;
+            // The holder before us removes the folder as it lets go, and may
+            // do so between our making it and our lock in it: a turn of the
+            // wait, at once the first time. A folder that will not stay made
+            // fails as the lock's own error when the wait ends.
+            if (e.Kind() != FileErrorKind::NotFound || Clock::now() >= deadline)
+                throw;
+            if (folderVanished++ > 0)
+                std::this_thread::sleep_for(std::min<Clock::duration>(kPollEvery, deadline - Clock::now()));
+            continue;
         }
         if (lock_)
             return;
