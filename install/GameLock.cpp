@@ -46,6 +46,18 @@ std::string Seconds(milliseconds wait)
     return text;
 }
 
+// One look at the entry, so that a folder made or removed meanwhile by
+// another command is never taken for a file.
+bool IsFile(const std::string& path)
+{
+    try {
+        os::FileSize(path);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 // The waiting notice, shown at most once and always taken down again.
 class WaitingNotice {
 public:
@@ -99,7 +111,7 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
                 return;
             os::CreateFolder(backups_);
             // Its name is on disk before anything that a recovery would look for in it.
-            os::FlushFolderHolding(backups_.substr(0, backups_.size() - 1));
+            os::FlushFolderHolding(FolderName());
         }
         try {
             lock_ = os::FileLock::TryTake(path);
@@ -110,6 +122,10 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
             // fails as the lock's own error when the wait ends.
             if (e.Kind() != FileErrorKind::NotFound || Clock::now() >= deadline)
                 throw;
+            // A file of that name, which making the folder let be.
+            if (IsFile(FolderName()))
+                throw FileError(FolderName(), "cannot create folder: a file stands in its place",
+                                FileErrorKind::AccessDenied);
             if (folderVanished++ > 0)
                 std::this_thread::sleep_for(std::min<Clock::duration>(kPollEvery, deadline - Clock::now()));
             continue;

@@ -66,7 +66,9 @@ public:
     bool Held() const { return lock_ != nullptr; }
 
 private:
-    std::string backups_;
+    std::string FolderName() const { return backups_.substr(0, backups_.size() - 1); }
+
+    std::string backups_;  // with its closing separator
     std::unique_ptr<os::FileLock> lock_;
 };
 

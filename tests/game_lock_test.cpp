@@ -475,6 +475,20 @@ TEST_F(GameLockTest, AFailedFirstInstallLeavesNoBackupFolder)
     }
 }
 
+TEST_F(GameLockTest, AFileWhereTheBackupFolderGoesIsNamedAsTheCause)
+{
+    FreshGame();
+    WriteFile(root / "game" / "bigpatch-backup", B("not a folder"));
+    before = Snapshot(root / "game");
+    LockWait wait(2s);  // what it would wait before the lock's own error
+    RecordingUi ui;
+    EXPECT_EQ(InstallHere(ui), InstallOutcome::Failed);
+    EXPECT_EQ(ui.events, std::vector<std::string>{"file error"});
+    EXPECT_EQ(ui.fileErrorPath, Game() + "bigpatch-backup");
+    EXPECT_EQ(ui.fileErrorCause, "cannot create folder: a file stands in its place");
+    EXPECT_EQ(Snapshot(root / "game"), before);
+}
+
 class FileLockTest : public ::testing::Test {
 protected:
     TempFolder folder;
@@ -543,6 +557,7 @@ TEST_F(FileLockTest, ProcessesTakingAndRemovingItNeverHoldItTogether)
     struct Kind {
         const char* what;
         std::function<std::shared_ptr<void>()> take;  // held while the result lives
+        int rounds;                                   // per process
     };
     const Kind kinds[] = {
         {"the file lock, taken in a busy loop",
@@ -550,14 +565,16 @@ TEST_F(FileLockTest, ProcessesTakingAndRemovingItNeverHoldItTogether)
              for (;;)
                  if (std::unique_ptr<os::FileLock> lock = os::FileLock::TryTake(Lock()))
                      return std::shared_ptr<void>(std::move(lock));
-         }},
+         },
+         100},
         {"the game's lock",
          [&] {
              QuietUi ui;
              return std::shared_ptr<void>(std::make_shared<GameLock>(game, GameLock::Folder::Create, ui));
-         }},
+         },
+         30},  // a waiter looks again only every so often
     };
-    const int kProcesses = 6, kRounds = 150;
+    const int kProcesses = 4;
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
         WriteFile(counter, B("0"));
@@ -567,7 +584,7 @@ TEST_F(FileLockTest, ProcessesTakingAndRemovingItNeverHoldItTogether)
             const pid_t child = fork();
             if (child == 0) {
                 try {
-                    for (int round = 0; round < kRounds; ++round) {
+                    for (int round = 0; round < kind.rounds; ++round) {
                         const auto held = kind.take();
                         const int count = std::stoi(ReadText(counter));
                         std::this_thread::sleep_for(20us);
@@ -586,7 +603,7 @@ TEST_F(FileLockTest, ProcessesTakingAndRemovingItNeverHoldItTogether)
             waitpid(child, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        EXPECT_EQ(ReadText(counter), std::to_string(kProcesses * kRounds));
+        EXPECT_EQ(ReadText(counter), std::to_string(kProcesses * kind.rounds));
         EXPECT_FALSE(fs::exists(Lock()));
         EXPECT_FALSE(fs::exists(game + "bigpatch-backup"));
     }

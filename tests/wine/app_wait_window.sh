@@ -4,7 +4,7 @@
 # pack through the window's adapter, each checked after every call (range
 # 0..N+4, k of N+4 at the k-th record, full before it closes), and an install
 # while the process holds the game's lock (the waiting notice in the progress
-# window, then the box naming the lock). Then pictures:
+# window, then the box naming the lock). Then pictures: the waiting notice,
 # the window held mid-run, and setup.exe's own progress window during a
 # larger install, which must still end with "Setup complete".
 #

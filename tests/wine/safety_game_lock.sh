@@ -98,10 +98,10 @@ if hold; then
 fi
 
 # Two installs at once, the second started a moment after the first.
-for trial in 1 2 3; do
+for trial in 1 2 3 4; do
     install 0 "a$trial" &
     first=$!
-    sleep "0.$((RANDOM % 3))"
+    sleep "0.0$((RANDOM % 10))"
     install 1 "b$trial"
     second_status=$?
     wait "$first"
@@ -118,7 +118,7 @@ for trial in 1 2 3; do
         fail "trial $trial: not as before: $(sums | diff before.txt -; ls d/game)"
 done
 
-echo "two installs at once: $(cat a?.err b?.err | grep -c "Waiting for another install") of 3 trials had one wait"
+echo "two installs at once: $(cat a?.err b?.err | grep -c "Waiting for another install") of 4 trials had one wait"
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all passed"
