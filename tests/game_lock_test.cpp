@@ -215,7 +215,10 @@ protected:
     // The lock's path as the command line names it in its box.
     std::string LockNamedByTool() const { return GameArg() + "\\bigpatch-backup\\lock"; }
 
-    std::vector<std::string> Install(size_t pack) const { return {"install", "--game", GameArg(), "--pack", packs[pack]}; }
+    std::vector<std::string> Install(size_t pack) const
+    {
+        return {"install", "--game", GameArg(), "--pack", packs[pack]};
+    }
 
     InstallOutcome InstallHere(InstallUi& ui, size_t pack = 0) const
     {

@@ -20,7 +20,9 @@ namespace {
 // (a pipe, a device).
 FileError NotALockFile(const std::string& path, mode_t mode)
 {
-    const char* what = S_ISLNK(mode) ? "a symbolic link" : S_ISDIR(mode) ? "a folder" : "something other than a plain file";
+    const char* what = S_ISLNK(mode)   ? "a symbolic link"
+                       : S_ISDIR(mode) ? "a folder"
+                                       : "something other than a plain file";
     return FileError(path, std::string("cannot lock: ") + what + " stands in the lock file's place",
                      FileErrorKind::AccessDenied);
 }
