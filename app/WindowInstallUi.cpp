@@ -7,6 +7,10 @@ CWindowInstallUi::CWindowInstallUi(CWnd& owner) : m_owner(owner) {}
 CWindowInstallUi::~CWindowInstallUi() = default;
 
 void CWindowInstallUi::CreateProgress(const std::string& text) {
+    if (MakeWindow()) Reveal(text);
+}
+
+bool CWindowInstallUi::MakeWindow() {
     DestroyProgress();
     // The window is made from the template as it stands in our resources,
     // modeless, with the main window as parent (and so as owner).
@@ -17,8 +21,12 @@ void CWindowInstallUi::CreateProgress(const std::string& text) {
     auto wait = std::make_unique<CWaitDlg>();
     // Without its template the run goes on with no progress window rather
     // than stopping an install that could succeed.
-    if (!dialogTemplate || !wait->CreateIndirect(dialogTemplate, &m_owner)) return;
+    if (!dialogTemplate || !wait->CreateIndirect(dialogTemplate, &m_owner)) return false;
     m_wait = std::move(wait);
+    return true;
+}
+
+void CWindowInstallUi::Reveal(const std::string& text) {
     ::ShowWindow(m_wait->m_hWnd, SW_SHOWNORMAL);
     ::SetDlgItemTextA(m_wait->m_hWnd, IDC_WAIT_TEXT, text.c_str());
     // The run blocks this thread from here on: paint now or never.
@@ -42,6 +50,26 @@ void CWindowInstallUi::SetProgressPos(int position) {
 
 void CWindowInstallUi::DestroyProgress() {
     m_wait.reset();
+}
+
+void CWindowInstallUi::BeginWaiting(const std::string& text) {
+    if (!MakeWindow()) return;
+    // The notice is longer than the template's text leaves room for, and no
+    // bar has anything to show yet: the text takes the whole line.
+    HWND bar = ::GetDlgItem(m_wait->m_hWnd, IDC_WAIT_PROGRESS);
+    HWND label = ::GetDlgItem(m_wait->m_hWnd, IDC_WAIT_TEXT);
+    ::ShowWindow(bar, SW_HIDE);
+    RECT client, line;
+    ::GetClientRect(m_wait->m_hWnd, &client);
+    ::GetWindowRect(label, &line);
+    ::MapWindowPoints(nullptr, m_wait->m_hWnd, reinterpret_cast<POINT*>(&line), 2);
+    ::MoveWindow(label, line.left, line.top, client.right - 2 * line.left, line.bottom - line.top, FALSE);
+    Reveal(text);
+}
+
+// The run's own progress window, if it gets that far, is made afresh.
+void CWindowInstallUi::EndWaiting() {
+    DestroyProgress();
 }
 
 void CWindowInstallUi::ShowBox(const std::string& text, const std::optional<std::string>& caption,

@@ -52,6 +52,12 @@ void ConsoleInstallUi::DestroyProgress()
     shown_ = false;
 }
 
+void ConsoleInstallUi::BeginWaiting(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", ToHost(text).c_str());
+    std::fflush(stderr);
+}
+
 void ConsoleInstallUi::Draw()
 {
     if (!shown_ || !terminal_)

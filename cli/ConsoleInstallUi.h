@@ -2,7 +2,8 @@
 // The install run's user interface on a terminal: a progress bar on stderr
 // (only when stderr is a terminal), each box as its caption on a line (when
 // it has one of its own) and then its text exactly as it stands. The final
-// "Setup complete" goes to stdout; every other box to stderr.
+// "Setup complete" goes to stdout; every other box, and the notice while the
+// run waits for another install, to stderr.
 
 #include <string>
 
@@ -18,6 +19,7 @@ public:
     void StepProgress() override;
     void SetProgressPos(int position) override;
     void DestroyProgress() override;
+    void BeginWaiting(const std::string& text) override;
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override;
     void ReportFileError(const std::string& path, const std::string& cause) override;
 

@@ -19,6 +19,7 @@
 #include "archive/BigReader.h"
 #include "archive/StreamedBigArchive.h"
 #include "gameindex/FileIndex.h"
+#include "install/GameLock.h"
 #include "install/InstallBoxes.h"
 #include "install/InstallJournal.h"
 #include "os/File.h"
@@ -383,16 +384,22 @@ private:
 
 void TurnOffSafeguardForTesting(SafeguardOff which) { g_safeguardOff = which; }
 
-InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& ui)
+InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& shownUi)
 {
     // Mend: each run starts from an empty list, so a second press never
     // applies the first run's records again.
     records.clear();
 
+    // Mend: two installs into one game at once took the same journal and
+    // swapped files under each other. The run holds the game's lock from
+    // the recovery on, and lets go before the box that ends it.
+    LockHoldingUi ui(shownUi);
+
     // An install that a crash or a power cut interrupted is undone first,
     // so that the plan sees the game as it was before it.
     if (!request.gameFolder.empty()) {
         try {
+            ui.TakeLock(request.gameFolder);
             RecoverUnfinishedInstalls(request.gameFolder);
         } catch (const FileError& e) {
             ui.Show(FailureOf(e));

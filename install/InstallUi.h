@@ -22,6 +22,14 @@ public:
     virtual void SetProgressPos(int position) = 0;
     virtual void DestroyProgress() = 0;
 
+    // While another command holds the game folder (install/GameLock.h): a
+    // notice before the run waits for it, taken down when the wait ends,
+    // before anything else is shown. Never called when no one else holds
+    // it, so that the progress display's calls are then as above. A user
+    // interface with nowhere to show it may leave both as they are.
+    virtual void BeginWaiting(const std::string& text) { (void)text; }
+    virtual void EndWaiting() {}
+
     // A box with an OK button only. No caption means the application's name.
     virtual void ShowBox(const std::string& text, const std::optional<std::string>& caption,
                          BoxIcon icon) = 0;

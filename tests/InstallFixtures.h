@@ -138,6 +138,8 @@ public:
     void StepProgress() override { events.push_back("step"); }
     void SetProgressPos(int position) override { events.push_back("pos " + std::to_string(position)); }
     void DestroyProgress() override { events.push_back("destroy"); }
+    void BeginWaiting(const std::string& text) override { events.push_back("waiting " + text); }
+    void EndWaiting() override { events.push_back("end waiting"); }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override
     {
         boxText = text;

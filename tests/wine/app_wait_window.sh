@@ -2,7 +2,9 @@
 # The progress window under Wine. In-process (wait_window_test.exe): the
 # calls of runs with 0, 1, 3 and 40 records, then a real install of the demo
 # pack through the window's adapter, each checked after every call (range
-# 0..N+4, k of N+4 at the k-th record, full before it closes). Then pictures:
+# 0..N+4, k of N+4 at the k-th record, full before it closes), and an install
+# while the process holds the game's lock (the waiting notice in the progress
+# window, then the box naming the lock). Then pictures: the waiting notice,
 # the window held mid-run, and setup.exe's own progress window during a
 # larger install, which must still end with "Setup complete".
 #
@@ -34,6 +36,32 @@ if (cd "$PACK_DIR" && wine "$TEST_EXE" 'C:\Games\FIFA 2005\' files.data "$record
 else
     fail "demo install through the progress window (see above)"
 fi
+
+# An install while the game is held by another: the notice in the progress
+# window, then the box naming the lock, every file as it was.
+sums() { (cd "$GAME" && find . -type f -print | sort | xargs md5sum); }
+sums >"$WORK/before-held.txt"
+if (cd "$PACK_DIR" && wine "$TEST_EXE" --waiting 'C:\Games\FIFA 2005\' files.data 2>/dev/null) |
+        tr -d '\r' | tee "$ARTIFACTS/install-while-held.log"; then
+    pass "install while the game is held: the waiting notice, then the lock's box"
+else
+    fail "install while the game is held (see above)"
+fi
+sums | cmp -s - "$WORK/before-held.txt" && pass "install while held: every file as it was" ||
+    fail "install while held changed the game: $(sums | diff "$WORK/before-held.txt" -)"
+
+# The waiting notice on screen.
+(cd "$WORK" && exec wine "$TEST_EXE" --hold-waiting waiting.marker >/dev/null 2>&1) &
+hold_pid=$!
+for _ in $(seq 1 300); do [ -e "$WORK/waiting.marker" ] && break; sleep 0.1; done
+if [ -e "$WORK/waiting.marker" ]; then
+    sleep 0.5
+    screenshot progress-window-waiting
+    rm -f "$WORK/waiting.marker"
+else
+    fail "the waiting notice never came up"
+fi
+wait "$hold_pid" || fail "the waiting notice's program failed"
 
 # The window on screen part-way through: 13 of 24.
 (cd "$WORK" && exec wine "$TEST_EXE" --hold held.marker >/dev/null 2>&1) &

@@ -9,6 +9,12 @@
 //   wait_window_test --hold MARKER            shows the window mid-run, writes
 //                                             MARKER and waits until it is
 //                                             deleted (for a screenshot)
+//   wait_window_test --waiting GAME_FOLDER PACK
+//                                             an install while this process
+//                                             holds the game's lock: the
+//                                             waiting notice, then the box
+//   wait_window_test --hold-waiting MARKER    the waiting notice on screen,
+//                                             as --hold
 //
 // Prints one line per failed check and exits 1 if there was any.
 
@@ -23,6 +29,7 @@
 #include "app/WaitDlg.h"
 #include "app/WindowInstallUi.h"
 #include "framework/Wnd.h"
+#include "install/GameLock.h"
 #include "install/InstallRun.h"
 
 namespace {
@@ -134,6 +141,33 @@ public:
         m_destroyed = true;
     }
 
+    // The notice stands in the progress window, across the line where the
+    // text and the bar were; the run's own progress window comes afresh.
+    void BeginWaiting(const std::string& text) override {
+        CHECK(!m_real.ProgressWindow(), "a window up before the notice");
+        m_real.BeginWaiting(text);
+        ++m_waits;
+        if (!Alive("the waiting notice")) return;
+        CWaitDlg* wait = m_real.ProgressWindow();
+        m_window = wait->m_hWnd;
+        CHECK(::IsWindowVisible(m_window), "the notice is not shown");
+        CHECK(Read(*wait).text == text, "notice text \"%s\"", Read(*wait).text.c_str());
+        CHECK(!::IsWindowVisible(::GetDlgItem(m_window, IDC_WAIT_PROGRESS)), "the bar shows while waiting");
+        RECT client, line;
+        ::GetClientRect(m_window, &client);
+        ::GetWindowRect(::GetDlgItem(m_window, IDC_WAIT_TEXT), &line);
+        ::MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&line), 2);
+        CHECK(line.left > 0 && line.right < client.right && line.left == client.right - line.right,
+              "the notice's line %ld..%ld is not centred in 0..%ld", line.left, line.right, client.right);
+        CHECK(line.right - line.left > (client.right - client.left) * 3 / 4, "the notice's line is narrow");
+    }
+
+    void EndWaiting() override {
+        m_real.EndWaiting();
+        CHECK(!m_real.ProgressWindow() && !::IsWindow(m_window), "the notice is still up after the wait");
+        m_window = nullptr;
+    }
+
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override {
         CHECK(!m_window || !::IsWindow(m_window), "progress window still up under the box \"%s\"", text.c_str());
         boxes.push_back(text + "|" + caption.value_or("") + "|" + std::to_string(static_cast<int>(icon)));
@@ -158,6 +192,7 @@ public:
     int m_lastPos = -1;
     int m_posAtClose = -1;
     bool m_destroyed = false;
+    int m_waits = 0;
     std::vector<std::string> boxes;
 };
 
@@ -192,6 +227,29 @@ void RealInstall(CWnd& owner, const std::string& gameFolder, const std::string& 
           ui.boxes.empty() ? "none" : ui.boxes.front().c_str());
 }
 
+// An install while this process holds the game: it waits a little, with
+// the notice up, then fails in the file-error box naming the lock, and
+// shows no progress window of its own.
+void InstallWhileHeld(CWnd& owner, const std::string& gameFolder, const std::string& pack) {
+    std::printf("install of %s into %s while the game is held\n", pack.c_str(), gameFolder.c_str());
+    SetGameLockWaitForTesting(std::chrono::milliseconds(300));
+    CWindowInstallUi quiet(owner);
+    GameLock held(gameFolder, GameLock::Folder::Create, quiet);
+    CHECK(held.Held(), "could not take the lock first");
+    CheckingUi ui(owner);
+    InstallRecordList records;
+    InstallRequest request;
+    request.gameFolder = gameFolder;
+    request.packPath = pack;
+    InstallOutcome outcome = RunInstall(request, records, ui);
+    CHECK(outcome == InstallOutcome::Failed, "the install went through");
+    CHECK(ui.m_waits == 1, "%d waiting notices", ui.m_waits);
+    CHECK(!ui.m_destroyed && ui.m_maximum == -1, "a progress window of the run's own");
+    const std::string box = ui.boxes.empty() ? "" : ui.boxes.front();
+    CHECK(ui.boxes.size() == 1 && box.rfind("file error|" + GameLockPath(gameFolder) + "|", 0) == 0, "boxes: %s",
+          box.c_str());
+}
+
 // Puts the window on screen part-way through a run and waits for the
 // screenshot to be taken.
 void Hold(CWnd& owner, const std::string& marker) {
@@ -206,6 +264,20 @@ void Hold(CWnd& owner, const std::string& marker) {
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
         ::Sleep(10);
     }
+}
+
+// The waiting notice on screen, for a screenshot.
+void HoldWaiting(CWnd& owner, const std::string& marker) {
+    CWindowInstallUi ui(owner);
+    ui.BeginWaiting(kLockWaitingText);
+    FILE* f = std::fopen(marker.c_str(), "w");
+    if (f) std::fclose(f);
+    for (int i = 0; i < 3000 && ::GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+        ::Sleep(10);
+    }
+    ui.EndWaiting();
 }
 
 }  // namespace
@@ -225,6 +297,10 @@ int main(int argc, char** argv) {
 
     if (argc == 3 && std::string(argv[1]) == "--hold") {
         Hold(owner, argv[2]);
+    } else if (argc == 3 && std::string(argv[1]) == "--hold-waiting") {
+        HoldWaiting(owner, argv[2]);
+    } else if (argc == 4 && std::string(argv[1]) == "--waiting") {
+        InstallWhileHeld(owner, argv[2], argv[3]);
     } else if (argc == 4) {
         RealInstall(owner, argv[1], argv[2], std::atoi(argv[3]));
     } else {
