@@ -2,10 +2,13 @@
 // keep in the game folder, and list them.
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/ConsoleInstallUi.h"
 #include "cli/JsonText.h"
+#include "install/GameLock.h"
 #include "install/InstallRestore.h"
 #include "os/File.h"
 
@@ -32,10 +35,26 @@ std::string When(int64_t time)
     return text;
 }
 
+// The game's lock for the whole command (every install it undoes, under
+// --all); a failure to take it is reported as the install reports it.
+std::optional<GameLock> LockGame(const std::string& game, ConsoleInstallUi& ui)
+{
+    try {
+        return std::optional<GameLock>(std::in_place, game, GameLock::Folder::IfThere, ui);
+    } catch (const FileError& e) {
+        ui.ReportFileError(e.Path(), e.Cause());
+        return std::nullopt;
+    }
+}
+
 int Restore(const std::string& gameOption, bool all, bool force)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
+        return kExitFailed;
+    ConsoleInstallUi lockUi;
+    const std::optional<GameLock> lock = LockGame(game, lockUi);
+    if (!lock)
         return kExitFailed;
     int undone = 0;
     int status = kExitOk;  // failed once any file could not be put back
@@ -84,6 +103,11 @@ int History(const std::string& gameOption, bool json)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
+        return kExitFailed;
+    // The journals are read whole, never half-written by a running install.
+    ConsoleInstallUi lockUi;
+    const std::optional<GameLock> lock = LockGame(game, lockUi);
+    if (!lock)
         return kExitFailed;
     const std::vector<Journal> journals = ListJournals(game);
     nlohmann::json installs = nlohmann::json::array();

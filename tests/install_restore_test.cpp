@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "ThreeArchiveGame.h"
+#include "install/GameLock.h"
 #include "install/InstallRestore.h"
 #include "os/File.h"
 
@@ -240,7 +241,13 @@ TEST_F(InstallRestoreTest, ARecoveryCarriesOnPastAFileThatWillNotGoBack)
         EXPECT_EQ(DifferingFiles(GameFiles(root / "game"), BeforeBut(Slashed(stuck.relative), swapped)), kSameFiles);
         ASSERT_EQ(ListJournals(game).size(), 1u);
 
-        EXPECT_TRUE(Recover(game));
+        // The next command's recovery, under the game's lock as every
+        // command's is: the killed install's lock file goes with it.
+        {
+            SilentUi lockUi;
+            const GameLock lock(game, GameLock::Folder::IfThere, lockUi);
+            EXPECT_TRUE(Recover(game));
+        }
         EXPECT_EQ(DifferingFiles(Snapshot(root / "game"), Snapshot(root / "template")), kSameFiles);
     }
 }

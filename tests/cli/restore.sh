@@ -99,4 +99,20 @@ grep -qx "error #0" err.txt || fail "missing pack: $(cat err.txt)"
 [ $? -eq 1 ] || fail "plan of a missing pack: status"
 grep -qx "error #0" err.txt || fail "plan of a missing pack: $(cat err.txt)"
 sums | cmp -s - before.txt || fail "failed runs changed the game"
+
+# restore and history take the game's lock, as an install does: while
+# another command holds it they wait, then fail naming it, changing nothing.
+"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install before the lock case"
+installed=$(sums)
+flock $game/bigpatch-backup/lock sleep 3 &
+holder=$!
+sleep 0.3
+for command in restore history; do
+    BIGPATCH_LOCK_WAIT_MS=300 "$BIGPATCH" $command --game $game >/dev/null 2>err.txt && fail "$command while the game is locked"
+    tr '\n' ' ' <err.txt | grep -q "bigpatch-backup.lock" || fail "$command while locked: $(cat err.txt)"
+done
+wait $holder
+[ "$(sums)" = "$installed" ] || fail "a refused restore changed the game"
+"$BIGPATCH" restore --game $game >/dev/null || fail "restore once the lock is free"
+sums | cmp -s - before.txt || fail "restore after the lock case"
 finish
