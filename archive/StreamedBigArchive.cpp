@@ -16,7 +16,8 @@ namespace {
 
 bool SameDirectory(const BigDirectory& a, const BigDirectory& b)
 {
-    if (a.headerLength != b.headerLength || a.fileSize != b.fileSize || a.entries.size() != b.entries.size())
+    if (a.magic != b.magic || a.headerLength != b.headerLength || a.fileSize != b.fileSize ||
+        a.entries.size() != b.entries.size())
         return false;
     for (size_t i = 0; i < a.entries.size(); ++i) {
         const BigDirectoryEntry& x = a.entries[i];
@@ -76,6 +77,7 @@ StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
     CheckEntriesFitAnArchive(directory, path);
     StreamedBigArchive archive(path);
     archive.sourcePath_ = path;
+    archive.magic_ = directory.magic;
     archive.headerLength_ = directory.headerLength;
     archive.entries_.resize(directory.entries.size());
     for (size_t i = 0; i < directory.entries.size(); ++i) {
@@ -158,7 +160,7 @@ void StreamedBigArchive::WriteOrThrow()
     }
 
     headerLength_ = static_cast<int32_t>(headerLength);
-    bigwrite::PutHeaderAndDirectory(out, entries_, headerLength);
+    bigwrite::PutHeaderAndDirectory(out, magic_, entries_, headerLength);
 
     if (source) {
         RangeCopier copier(*source, out);
@@ -184,6 +186,7 @@ void StreamedBigArchive::WriteOrThrow()
     // entries are found at their new offsets.
     if (anyStreamed && path_ == sourcePath_) {
         BigDirectory written;
+        written.magic = magic_;
         written.headerLength = headerLength_;
         written.fileSize = BigArchiveFileSize(entries_);
         written.entries.reserve(entries_.size());
