@@ -14,7 +14,8 @@ std::vector<std::string_view> Characters(std::string_view text)
     std::vector<std::string_view> characters;
     characters.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const size_t length = os::IsLeadByte(codePage, static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        const bool lead = os::IsLeadByte(codePage, static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+        const size_t length = lead ? 2 : 1;
         characters.push_back(text.substr(i, length));
         i += length;
     }

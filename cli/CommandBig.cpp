@@ -275,7 +275,8 @@ void AddBigCommand(CLI::App& app)
         std::optional<std::regex> grep;
         if (!listGrep.empty()) {
             try {
-                grep.emplace(FromHost(listGrep), std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
+                // Host text, as the names it is matched against are shown.
+                grep.emplace(listGrep, std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
             } catch (const std::regex_error& e) {
                 Error("big list: --grep \"" + listGrep + "\" is not a regular expression: " + e.what());
                 return static_cast<int>(kExitUsage);

@@ -199,6 +199,8 @@ run 0 --codepage 1252 big list ansi.big --json && grep -qF "\"name\": \"$(printf
     ok "list --json gives names in UTF-8" || fail "list --json ANSI name: $(cat out)"
 run 0 --codepage 1252 big list ansi.big && grep -qF "$(printf 'caf\xc3\xa9.txt')" out &&
     ok "list gives names in UTF-8" || fail "list ANSI name: $(cat out)"
+run 0 --codepage 1252 big list ansi.big --grep "^$(printf 'caf\xc3\xa9')" && [ "$(tail -n +2 out | wc -l)" = 1 ] &&
+    ok "list --grep matches the name as shown" || fail "list --grep of an ANSI name: $(cat out)"
 run 0 --codepage 1252 big extract ansi.big -C out-ansi && [ "$(cat "out-ansi/$(printf 'caf\xc3\xa9.txt')")" = menu ] &&
     ok "extract writes the UTF-8 file name" || fail "extract ANSI name: $(ls out-ansi)"
 run 0 --codepage 1252 big create ansi2.big "out-ansi/$(printf 'caf\xc3\xa9.txt')" && cmp -s ansi.big ansi2.big &&
