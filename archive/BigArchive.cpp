@@ -14,6 +14,7 @@ BigArchive BigArchive::Open(const std::string& path)
     CheckEntriesFitAnArchive(directory, path);
 
     BigArchive archive(path);
+    archive.magic_ = directory.magic;
     archive.headerLength_ = directory.headerLength;
     archive.entries_.reserve(directory.entries.size());
     // Entries are loaded in directory order, each with its own copy, whatever

@@ -32,10 +32,13 @@ public:
     BigArchive(const BigArchive&) = delete;
     BigArchive& operator=(const BigArchive&) = delete;
 
-    // An empty archive that will be written to `path`.
+    // An empty archive that will be written to `path`, with the magic "BIGF".
     explicit BigArchive(std::string path) : path_(std::move(path)) {}
 
     const std::string& Path() const { return path_; }
+    // The magic Open read, which Write writes back.
+    BigMagic Magic() const { return magic_; }
+    void SetMagic(BigMagic magic) { magic_ = magic; }
     int32_t HeaderLength() const { return headerLength_; }
     int32_t EntryCount() const { return static_cast<int32_t>(entries_.size()); }
     // The entry to change in place. Its name may change: lookups made after
@@ -72,6 +75,7 @@ public:
 
 private:
     std::string path_;
+    BigMagic magic_ = BigMagic::Bigf;
     int32_t headerLength_ = 0;
     std::vector<BigEntry> entries_;
     EntryNameIndex names_;

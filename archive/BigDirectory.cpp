@@ -112,12 +112,14 @@ BigDirectory ReadDirectory(const Source& source, const std::string& path)
     DirectoryReader<Source> reader(source);
 
     uint8_t header[kBigFixedHeaderSize];
-    if (directory.fileSize < sizeof kBigMagic)
+    if (directory.fileSize < kBigMagicSize)
         throw FormatError(path, "Bad ID");
-    reader.Read(header, sizeof kBigMagic);
-    if (std::memcmp(header, kBigMagic, sizeof kBigMagic) != 0)
+    reader.Read(header, kBigMagicSize);
+    const std::optional<BigMagic> magic = BigMagicOf(header);
+    if (!magic)
         throw FormatError(path, "Bad ID");
-    if (!reader.Read(header + sizeof kBigMagic, kBigFixedHeaderSize - sizeof kBigMagic))
+    directory.magic = *magic;
+    if (!reader.Read(header + kBigMagicSize, kBigFixedHeaderSize - kBigMagicSize))
         throw damaged("the file ends inside the header (" + std::to_string(directory.fileSize) +
                       " bytes, " + std::to_string(kBigFixedHeaderSize) + " needed)");
 

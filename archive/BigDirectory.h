@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/BigLayout.h"
+
 namespace os { class InputFile; }
 
 struct BigDirectoryEntry {
@@ -18,13 +20,14 @@ struct BigDirectoryEntry {
 };
 
 struct BigDirectory {
+    BigMagic magic = BigMagic::Bigf;
     int32_t headerLength = 0;
     uint64_t fileSize = 0;
     std::vector<BigDirectoryEntry> entries;
 };
 
-// Throws FormatError naming what is wrong: "Bad ID" for a wrong magic (or a
-// file shorter than it); otherwise a text saying where the file is damaged.
+// Throws FormatError naming what is wrong: "Bad ID" for a magic that is
+// neither "BIGF" nor "BIG4" (or a file shorter than it); otherwise a text saying where the file is damaged.
 // Every entry's bytes are known to lie inside the file afterwards.
 BigDirectory ReadBigDirectory(const os::InputFile& file);
 BigDirectory ReadBigDirectory(const std::string& path);

@@ -6,7 +6,7 @@
 // Archive (numbers 32-bit; BE big-endian, LE little-endian):
 //
 //   offset  width  order  field
-//        0      4         "BIGF"
+//        0      4         magic "BIGF" (the game's), or "BIG4"
 //        4      4  LE     total file size T = H + the entries' sizes
 //                         (read and ignored)
 //        8      4  BE     entry count N
@@ -29,8 +29,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
-inline constexpr char kBigMagic[4] = {'B', 'I', 'G', 'F'};
+// The first four bytes. The game reads and writes "BIGF"; other EA games,
+// and the tools made around them, write "BIG4" over the very same layout.
+// An archive keeps the magic it was read with; a new one is "BIGF".
+enum class BigMagic : uint8_t { Bigf, Big4 };
+inline constexpr size_t kBigMagicSize = 4;
+inline constexpr char kBigfMagic[kBigMagicSize] = {'B', 'I', 'G', 'F'};
+inline constexpr char kBig4Magic[kBigMagicSize] = {'B', 'I', 'G', '4'};
+
+// The four bytes of `magic`; also its name ("BIGF", "BIG4") when shown.
+inline const char* BigMagicBytes(BigMagic magic) { return magic == BigMagic::Big4 ? kBig4Magic : kBigfMagic; }
+
+// The magic the four bytes at `first` spell; none for any other four bytes,
+// letter case included.
+inline std::optional<BigMagic> BigMagicOf(const uint8_t* first)
+{
+    if (std::memcmp(first, kBigfMagic, kBigMagicSize) == 0)
+        return BigMagic::Bigf;
+    if (std::memcmp(first, kBig4Magic, kBigMagicSize) == 0)
+        return BigMagic::Big4;
+    return std::nullopt;
+}
+
 inline constexpr char kBigHeaderFileMagic[4] = {'B', 'I', 'N', 'F'};
 
 // Magic, total size, entry count, header length.

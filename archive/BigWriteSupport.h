@@ -9,8 +9,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "archive/BigArchive.h"
+#include "archive/BigHeaderFile.h"
 #include "archive/BigLayout.h"
 #include "archive/ByteOrder.h"
 #include "os/File.h"
@@ -78,9 +80,9 @@ uint32_t CheckedHeaderLength(const Entries& entries, const std::string& path)
 // length, the directory (each entry's `offset` assigned on the way) and the
 // trailer. `headerLength` is CheckedHeaderLength's.
 template <typename Entries>
-void PutHeaderAndDirectory(os::ReplacementFile& out, Entries& entries, uint32_t headerLength)
+void PutHeaderAndDirectory(os::ReplacementFile& out, BigMagic magic, Entries& entries, uint32_t headerLength)
 {
-    out.Write(kBigMagic, sizeof kBigMagic);
+    out.Write(BigMagicBytes(magic), kBigMagicSize);
     PutLE32(out, static_cast<uint32_t>(BigArchiveFileSize(entries)));
     PutBE32(out, static_cast<uint32_t>(entries.size()));
     PutBE32(out, headerLength);
@@ -97,23 +99,16 @@ void PutHeaderAndDirectory(os::ReplacementFile& out, Entries& entries, uint32_t 
 }
 
 // The header file beside the archive at `archivePath`, listing each entry's
-// current `offset` and `size`. False with the failure in `lastError`.
+// current `offset` and `size` (the entries of an archive held in memory, or
+// of a directory read from disk). False with the failure in `lastError`.
 template <typename Entries>
 bool WriteHeaderFile(const std::string& archivePath, const Entries& entries, std::optional<FileError>& lastError)
 {
     const std::string path = HeaderFilePath(archivePath);
     return Attempt(lastError, path, [&] {
         os::ReplacementFile out(path);
-        const uint32_t count = static_cast<uint32_t>(entries.size());
-        const uint32_t length = static_cast<uint32_t>(BigHeaderFileSize(entries.size()));
-        out.Write(kBigHeaderFileMagic, sizeof kBigHeaderFileMagic);
-        PutLE32(out, length);
-        PutBE32(out, count);
-        PutBE32(out, length);
-        for (const auto& entry : entries) {
-            PutBE32(out, static_cast<uint32_t>(entry.offset));
-            PutBE32(out, entry.size);
-        }
+        const std::vector<uint8_t> bytes = BigHeaderFileBytes(entries);
+        out.Write(bytes.data(), bytes.size());
         out.Commit();
     });
 }

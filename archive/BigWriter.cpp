@@ -13,7 +13,7 @@ bool BigArchive::Write()
             bigwrite::CheckHeldBytes(entry.name, entry.data.size(), entry.size);
         const uint32_t headerLength = bigwrite::CheckedHeaderLength(entries_, path_);
         headerLength_ = static_cast<int32_t>(headerLength);
-        bigwrite::PutHeaderAndDirectory(out, entries_, headerLength);
+        bigwrite::PutHeaderAndDirectory(out, magic_, entries_, headerLength);
         for (const BigEntry& entry : entries_)
             out.Write(entry.data.data(), entry.size);
         out.Commit();

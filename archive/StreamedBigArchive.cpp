@@ -16,7 +16,8 @@ namespace {
 
 bool SameDirectory(const BigDirectory& a, const BigDirectory& b)
 {
-    if (a.headerLength != b.headerLength || a.fileSize != b.fileSize || a.entries.size() != b.entries.size())
+    if (a.magic != b.magic || a.headerLength != b.headerLength || a.fileSize != b.fileSize ||
+        a.entries.size() != b.entries.size())
         return false;
     for (size_t i = 0; i < a.entries.size(); ++i) {
         const BigDirectoryEntry& x = a.entries[i];
@@ -77,6 +78,7 @@ StreamedBigArchive StreamedBigArchive::Open(const std::string& path)
     CheckEntriesFitAnArchive(directory, path);
     StreamedBigArchive archive(path);
     archive.sourcePath_ = path;
+    archive.magic_ = directory.magic;
     archive.headerLength_ = directory.headerLength;
     archive.entries_.resize(directory.entries.size());
     for (size_t i = 0; i < directory.entries.size(); ++i) {
@@ -188,7 +190,7 @@ void StreamedBigArchive::WriteOrThrow()
     }
 
     headerLength_ = static_cast<int32_t>(headerLength);
-    bigwrite::PutHeaderAndDirectory(out, entries_, headerLength);
+    bigwrite::PutHeaderAndDirectory(out, magic_, entries_, headerLength);
 
     RangeCopier copier(out);
     for (const StreamedBigEntry& entry : entries_) {
@@ -209,6 +211,7 @@ void StreamedBigArchive::WriteOrThrow()
     // memory is found there, at its new offset.
     if (path_ == sourcePath_ && !sourcePath_.empty()) {
         BigDirectory written;
+        written.magic = magic_;
         written.headerLength = headerLength_;
         written.fileSize = BigArchiveFileSize(entries_);
         written.entries.reserve(entries_.size());

@@ -22,6 +22,8 @@
 //                                        these; it is held in memory
 //   archive.ReadEntry(i)                 the entry's bytes, from memory or
 //                                        from the source file
+//   archive.Magic()                      "BIGF" or "BIG4" as opened; Write
+//                                        keeps it
 //   archive.SetPath(path)                write somewhere else than the file
 //                                        it was opened from (e.g. a staging
 //                                        file); the source stays the
@@ -79,7 +81,8 @@ class StreamedBigArchive {
 public:
     static StreamedBigArchive Open(const std::string& path);
 
-    // An empty archive that will be written to `path`; it has no source.
+    // An empty archive that will be written to `path`, with the magic
+    // "BIGF"; it has no source.
     explicit StreamedBigArchive(std::string path) : path_(std::move(path)) {}
 
     StreamedBigArchive(StreamedBigArchive&&) = default;
@@ -90,6 +93,8 @@ public:
     const std::string& Path() const { return path_; }
     void SetPath(std::string path) { path_ = std::move(path); }
     const std::string& SourcePath() const { return sourcePath_; }
+    // The magic Open read, which Write writes back.
+    BigMagic Magic() const { return magic_; }
     int32_t HeaderLength() const { return headerLength_; }
     int32_t EntryCount() const { return static_cast<int32_t>(entries_.size()); }
     const StreamedBigEntry& GetEntry(int32_t index) const { return entries_[index]; }
@@ -117,6 +122,7 @@ private:
     // The source's directory as opened (or as last written there), to tell
     // that the file still holds what the streamed entries refer to.
     BigDirectory sourceDirectory_;
+    BigMagic magic_ = BigMagic::Bigf;
     int32_t headerLength_ = 0;
     std::vector<StreamedBigEntry> entries_;
     EntryNameIndex names_;

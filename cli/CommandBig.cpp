@@ -1,70 +1,146 @@
 // bigpatch big list | extract | create: the BIG archive tools.
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <optional>
+#include <regex>
 
 #include "archive/BigArchive.h"
-#include "archive/BigReader.h"
 #include "archive/BigDirectory.h"
+#include "archive/BigReader.h"
+#include "archive/EntryNamePattern.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "gameindex/RefPack.h"
 #include "install/PathSafety.h"
 #include "os/File.h"
-#include "os/NameCompare.h"
 
 namespace cli {
 namespace {
 
-int List(const std::string& archivePath, bool json)
+// How an entry is stored: as it is, or RefPack-compressed as the game's index
+// tells them apart (10 FB or 11 FB), with the size it declares.
+struct StoredForm {
+    bool refPack = false;
+    uint32_t plainSize = 0;
+};
+
+// Reads no more than the stream header of each entry, so a listing costs one
+// small read per entry whatever the archive holds.
+StoredForm StoredFormOf(const os::InputFile& file, const BigDirectoryEntry& entry)
+{
+    constexpr size_t kSizeFieldEnd = 5;  // flag byte, FB, 24-bit size
+    uint8_t start[kSizeFieldEnd] = {};
+    const size_t length = std::min<size_t>(entry.size, kSizeFieldEnd);
+    if (length > 0)
+        file.ReadAt(static_cast<uint64_t>(entry.offset), start, length);
+    if (!LooksLikeRefPack(start, length))
+        return {false, entry.size};
+    return {true, ReadRefPackHeader(start, length).declaredSize};
+}
+
+const char* StoredName(const StoredForm& form) { return form.refPack ? "RefPack" : "raw"; }
+
+int List(const std::string& archivePath, bool json, const std::optional<std::regex>& grep)
 {
     const std::string path = FromHost(archivePath);
-    const BigDirectory directory = ReadBigDirectory(path);
+    const os::InputFile file(path);
+    const BigDirectory directory = ReadBigDirectory(file);
+    // The filter sees the name as the listing shows it, so what matches on
+    // screen is what is kept.
+    const auto kept = [&](const std::string& shown) { return !grep || std::regex_search(shown, *grep); };
     if (json) {
         nlohmann::json entries = nlohmann::json::array();
         for (size_t i = 0; i < directory.entries.size(); ++i) {
             const BigDirectoryEntry& e = directory.entries[i];
+            if (!kept(ToHost(e.name)))
+                continue;
+            const StoredForm form = StoredFormOf(file, e);
             entries.push_back({{"index", i}, {"offset", e.offset}, {"size", e.size},
+                               {"stored", StoredName(form)}, {"plainSize", form.plainSize},
                                {"name", JsonName(e.name)}});
         }
         nlohmann::json out = {{"archive", JsonName(path)},
+                              {"magic", std::string(BigMagicBytes(directory.magic), kBigMagicSize)},
                               {"headerLength", directory.headerLength},
                               {"entries", entries}};
         PrintJsonDocument(out);
         return kExitOk;
     }
-    std::printf("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
+    std::printf("%7s %10s %10s  %-7s %10s  %s\n", "index", "offset", "size", "stored", "plain", "name");
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         const BigDirectoryEntry& e = directory.entries[i];
-        std::printf("%7zu %10d %10u  %s\n", i, e.offset, e.size, ToHost(e.name).c_str());
+        const std::string shown = ToHost(e.name);
+        if (!kept(shown))
+            continue;
+        const StoredForm form = StoredFormOf(file, e);
+        std::printf("%7zu %10d %10u  %-7s %10u  %s\n", i, e.offset, e.size, StoredName(form), form.plainSize,
+                    shown.c_str());
     }
     return kExitOk;
 }
 
-// An entry name as a path under the output folder, or a reason to refuse it.
-// Nothing from an archive may land outside the folder it is extracted to (the
-// rule the install keeps to in the game folder), and each name must be one
-// file's: a leading separator would make it absolute here, an empty folder
-// or a trailing separator names no file.
-std::string UnsafeReason(const std::string& name)
+// An entry name as a path under the output folder. Nothing from an archive
+// may land outside the folder it is extracted to (the rule the install keeps
+// to in the game folder), and each name must be one file's. A name that other
+// tools store as absolute ("\x", "/x", "C:\x") is placed below the folder
+// with that prefix removed, as tar does.
+struct Placement {
+    std::string relative;  // below the folder
+    std::string removed;   // the prefix taken off, to warn of
+    std::string refusal;   // why it cannot be placed at all; empty when it can
+};
+
+Placement PlaceBelowFolder(const std::string& name)
 {
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (name.empty())
-        return "the name is empty";
-    if (separator(name[0]))
-        return "the name is an absolute path";
-    if (const std::string refusal = PathRefusal(name); !refusal.empty())
-        return "the name " + refusal;
-    for (size_t i = 1; i < name.size(); ++i)
-        if (separator(name[i - 1]) && separator(name[i]))
-            return "the name holds an empty folder";
-    if (separator(name.back()))
-        return "the name ends in a separator";
-    return {};
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    Placement placement;
+    // Separators, one drive, separators: "C:\D:\x" keeps its second drive
+    // and is refused for it.
+    size_t cut = 0;
+    while (cut < name.size() && separator(name[cut]))
+        ++cut;
+    if (cut + 1 < name.size() && letter(name[cut]) && name[cut + 1] == ':')
+        cut += 2;
+    while (cut < name.size() && separator(name[cut]))
+        ++cut;
+    placement.removed = name.substr(0, cut);
+    placement.relative = name.substr(cut);
+    const std::string& rest = placement.relative;
+    if (rest.empty())
+        placement.refusal = cut == 0 ? "the name is empty" : "the name holds no file's name";
+    else if (const std::string refusal = PathRefusal(rest); !refusal.empty())
+        placement.refusal = "the name " + refusal;
+    else if (separator(rest.back()))
+        placement.refusal = "the name ends in a separator";
+    for (size_t i = 1; i < rest.size() && placement.refusal.empty(); ++i)
+        if (separator(rest[i - 1]) && separator(rest[i]))
+            placement.refusal = "the name holds an empty folder";
+    return placement;
 }
 
-int Extract(const std::string& archivePath, const std::vector<std::string>& names,
-            const std::string& folder)
+// The bytes to write for an entry: as stored, or with --decode a RefPack
+// entry decoded to exactly its declared size, zeros where the stream falls
+// short (as refpack decode writes it), with the decoder's length warning
+// given as the entry's.
+std::vector<uint8_t> BytesToWrite(const std::string& archivePath, const BigReader& archive, int32_t index,
+                                  bool decode)
+{
+    std::vector<uint8_t> stored = archive.Read(index);
+    if (!decode || !LooksLikeRefPack(stored.data(), stored.size()))
+        return stored;
+    const size_t declared = ReadRefPackHeader(stored.data(), stored.size()).declaredSize;
+    std::vector<uint8_t> plain(declared, 0);
+    const RefPackDecodeResult result = RefPackDecodeInto(stored, plain);
+    if (result.reached != declared)
+        Warn(archivePath + ": entry \"" + ToHost(archive.Entry(index).name) + "\": bad length ? " +
+             std::to_string(result.reached) + " instead of " + std::to_string(declared));
+    return plain;
+}
+
+int Extract(const std::string& archivePath, const std::vector<std::string>& names, const std::string& folder,
+            bool decode)
 {
     // One entry in memory at a time: an archive may list one region many times.
     const BigReader archive = BigReader::Open(FromHost(archivePath));
@@ -76,44 +152,72 @@ int Extract(const std::string& archivePath, const std::vector<std::string>& name
             if (archive.FindEntry(archive.Entry(i).name) == i)
                 chosen.push_back(i);
     } else {
-        for (const std::string& name : names) {
-            const int32_t index = archive.FindEntry(FromHost(name));
-            if (index < 0) {
-                Error(archivePath + ": no entry named \"" + name + "\"");
-                return kExitFailed;
-            }
-            chosen.push_back(index);
-        }
-    }
-    for (int32_t index : chosen) {
-        const std::string reason = UnsafeReason(archive.Entry(index).name);
-        if (!reason.empty()) {
-            Error(archivePath + ": entry \"" + ToHost(archive.Entry(index).name) +
-                  "\" refused: " + reason);
+        std::vector<std::string> ansiNames;
+        for (const std::string& name : names)
+            ansiNames.push_back(FromHost(name));
+        const ChosenEntries found = ChooseEntries(
+            ansiNames, archive.EntryCount(), [&](const std::string& n) { return archive.FindEntry(n); },
+            [&](int32_t i) -> const std::string& { return archive.Entry(i).name; });
+        // A NAME that finds nothing is a mistake in the command: nothing is
+        // written until every one finds something.
+        for (const std::string& name : found.unmatched)
+            Error(archivePath + ": no entry " + (IsNamePattern(name) ? "matches" : "named") + " \"" + ToHost(name) +
+                  "\"");
+        if (!found.unmatched.empty())
             return kExitFailed;
-        }
+        chosen = found.indices;
     }
 
     std::string base = FromHost(folder);
     if (!base.empty() && base.back() != '\\' && base.back() != '/')
         base += '\\';
+    // A refused name stops only itself; the others are written, and the
+    // refusals listed at the end.
+    std::vector<std::string> refused;
     for (int32_t index : chosen) {
         const BigDirectoryEntry& entry = archive.Entry(index);
-        const std::string target = base + entry.name;
+        const Placement placement = PlaceBelowFolder(entry.name);
+        if (!placement.refusal.empty()) {
+            refused.push_back(archivePath + ": entry \"" + ToHost(entry.name) + "\" refused: " + placement.refusal);
+            continue;
+        }
+        if (!placement.removed.empty())
+            Warn(archivePath + ": entry \"" + ToHost(entry.name) + "\": removing leading '" +
+                 ToHost(placement.removed) + "'");
+        const std::string target = base + placement.relative;
         const size_t cut = target.find_last_of("\\/");
         if (cut != std::string::npos && cut > 0)
             os::CreateFolders(target.substr(0, cut));
-        const std::vector<uint8_t> bytes = archive.Read(index);
+        const std::vector<uint8_t> bytes = BytesToWrite(archivePath, archive, index, decode);
         os::WriteWholeFile(bytes.data(), bytes.size(), target);
     }
-    return kExitOk;
+    for (const std::string& refusal : refused)
+        Error(refusal);
+    return refused.empty() ? kExitOk : kExitFailed;
 }
 
-int Create(const std::string& outPath, const std::string& from, const std::vector<std::string>& files)
+struct CreateOptions {
+    std::string out, from;
+    std::vector<std::string> files;
+    bool force = false;
+    bool headerFile = false;
+    std::string magic = "BIGF";
+};
+
+int Create(const CreateOptions& options)
 {
-    BigArchive archive(FromHost(outPath));
-    if (!from.empty()) {
-        std::string base = FromHost(from);
+    const std::string path = FromHost(options.out);
+    // The name of a game archive typed by mistake would lose every entry it
+    // holds: an existing file is replaced only when asked.
+    const bool existed = os::FileExists(path) || os::FolderExists(path);
+    if (existed && !options.force) {
+        Error(options.out + " already exists; --force writes over it");
+        return kExitFailed;
+    }
+    BigArchive archive(path);
+    archive.SetMagic(options.magic == "BIG4" ? BigMagic::Big4 : BigMagic::Bigf);
+    if (!options.from.empty()) {
+        std::string base = FromHost(options.from);
         if (base.back() != '\\' && base.back() != '/')
             base += '\\';
         std::vector<std::string> names = os::ListFilesUnder(base);
@@ -126,12 +230,12 @@ int Create(const std::string& outPath, const std::string& from, const std::vecto
             archive.AddEntry(std::move(entry));
         }
     } else {
-        for (const std::string& file : files) {
-            const std::string path = FromHost(file);
-            const size_t cut = path.find_last_of("\\/");
+        for (const std::string& file : options.files) {
+            const std::string filePath = FromHost(file);
+            const size_t cut = filePath.find_last_of("\\/");
             BigEntry entry;
-            entry.name = cut == std::string::npos ? path : path.substr(cut + 1);
-            entry.data = os::ReadWholeFile(path);
+            entry.name = cut == std::string::npos ? filePath : filePath.substr(cut + 1);
+            entry.data = os::ReadWholeFile(filePath);
             entry.size = static_cast<uint32_t>(entry.data.size());
             archive.AddEntry(std::move(entry));
         }
@@ -139,6 +243,16 @@ int Create(const std::string& outPath, const std::string& from, const std::vecto
     if (!archive.Write()) {
         Error(ToHost(archive.LastError()->Describe()));
         return kExitFailed;
+    }
+    const std::string headerPath = HeaderFilePath(path);
+    if (options.headerFile) {
+        if (!archive.WriteHeaderFile()) {
+            Error(ToHost(archive.LastError()->Describe()));
+            return kExitFailed;
+        }
+    } else if (existed && os::FileExists(headerPath)) {
+        Warn(os::HostPath(headerPath) + " was left as it was and no longer describes " + options.out +
+             "; --bh rewrites it");
     }
     return kExitOk;
 }
@@ -150,37 +264,59 @@ void AddBigCommand(CLI::App& app)
     CLI::App* big = app.add_subcommand("big", "Work with BIG archives");
     big->require_subcommand(1);
 
-    CLI::App* list = big->add_subcommand("list", "List every entry: index, offset, size and name, in directory order");
-    static std::string listArchive;
+    CLI::App* list = big->add_subcommand(
+        "list", "List every entry: index, offset, size, how it is stored (raw or RefPack), its plain size and name");
+    static std::string listArchive, listGrep;
     static bool listJson = false;
     list->add_option("ARCHIVE", listArchive, "the archive")->required();
     list->add_flag("--json", listJson, "print JSON");
-    SetAction(list, [] { return List(listArchive, listJson); });
+    list->add_option("--grep", listGrep, "only the entries whose name holds a match of REGEX, ignoring case");
+    SetAction(list, [] {
+        std::optional<std::regex> grep;
+        if (!listGrep.empty()) {
+            try {
+                // Host text, as the names it is matched against are shown.
+                grep.emplace(listGrep, std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
+            } catch (const std::regex_error& e) {
+                Error("big list: --grep \"" + listGrep + "\" is not a regular expression: " + e.what());
+                return static_cast<int>(kExitUsage);
+            }
+        }
+        return List(listArchive, listJson, grep);
+    });
 
     CLI::App* extract = big->add_subcommand(
         "extract", "Write entries to files; names are looked up ignoring case, backslashes become folders");
     static std::string extractArchive;
     static std::vector<std::string> extractNames;
     static std::string extractFolder = ".";
+    static bool extractDecode = false;
     extract->add_option("ARCHIVE", extractArchive, "the archive")->required();
-    extract->add_option("NAME", extractNames, "entries to extract (default: every entry)");
+    extract->add_option("NAME", extractNames,
+                        "entries to extract (default: every entry); / stands for \\, and *, ? and [...] are patterns");
     extract->add_option("-C", extractFolder, "the folder to write into (default: the current folder)");
-    SetAction(extract, [] { return Extract(extractArchive, extractNames, extractFolder); });
+    extract->add_flag("--decode", extractDecode, "write RefPack entries decoded");
+    SetAction(extract, [] { return Extract(extractArchive, extractNames, extractFolder, extractDecode); });
 
     CLI::App* create = big->add_subcommand("create", "Make a new archive from files");
-    static std::string createOut, createFrom;
-    static std::vector<std::string> createFiles;
-    create->add_option("OUT", createOut, "the archive to write")->required();
+    static CreateOptions createOptions;
+    create->add_option("OUT", createOptions.out, "the archive to write")->required();
     CLI::Option* fromOption = create->add_option(
-        "--from", createFrom, "every file under DIR, named by its path relative to DIR with backslashes, in byte order");
-    CLI::Option* filesOption = create->add_option("FILE", createFiles, "files, each named by its base name, in the order given");
+        "--from", createOptions.from,
+        "every file under DIR, named by its path relative to DIR with backslashes, in byte order");
+    CLI::Option* filesOption =
+        create->add_option("FILE", createOptions.files, "files, each named by its base name, in the order given");
     fromOption->excludes(filesOption);
+    create->add_flag("--force", createOptions.force, "write over OUT when it exists");
+    create->add_flag("--bh", createOptions.headerFile, "also write the header file beside OUT (OUT's name with .bh)");
+    create->add_option("--magic", createOptions.magic, "BIGF (the game's, default) or BIG4")
+        ->check(CLI::IsMember({"BIGF", "BIG4"}));
     SetAction(create, [] {
-        if (createFrom.empty() && createFiles.empty()) {
+        if (createOptions.from.empty() && createOptions.files.empty()) {
             Error("big create: give --from DIR or at least one FILE");
             return static_cast<int>(kExitUsage);
         }
-        return Create(createOut, createFrom, createFiles);
+        return Create(createOptions);
     });
 }
 

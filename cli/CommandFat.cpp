@@ -1,7 +1,13 @@
 // bigpatch fat rebuild | dump | verify: the game's file index data\fifa.fat.
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "archive/BigDirectory.h"
+#include "archive/BigHeaderFile.h"
+#include "archive/BigWriteSupport.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
@@ -47,7 +53,50 @@ std::string Describe(const IndexRecord& r)
     return text;
 }
 
-int Rebuild(const std::string& gameOption, const std::string& output)
+// The numbered archives present in the game's data folder, in index order.
+std::vector<std::string> NumberedArchives(const std::string& game)
+{
+    std::vector<std::string> paths;
+    for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
+        const std::string path = IndexedArchivePath(DataFolderOf(game), number);
+        if (os::FileExists(path))
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+// What of the header file beside `archivePath` disagrees with the archive;
+// empty when it describes it. A failure to read the archive propagates,
+// naming it.
+std::vector<std::string> HeaderFileDifferences(const std::string& archivePath, size_t shownEntries)
+{
+    const BigDirectory directory = ReadBigDirectory(archivePath);
+    return BigHeaderFileDifferences(os::ReadWholeFile(HeaderFilePath(archivePath)), directory, shownEntries);
+}
+
+// Writes the header file of every numbered archive whose header file is
+// missing or no longer describes it, through the writers' own header-file
+// writer (each replaced in one step). False after naming a failure.
+bool RewriteHeaderFiles(const std::string& game)
+{
+    for (const std::string& archivePath : NumberedArchives(game)) {
+        const std::string headerPath = HeaderFilePath(archivePath);
+        const BigDirectory directory = ReadBigDirectory(archivePath);
+        const bool present = os::FileExists(headerPath);
+        if (present && BigHeaderFileDifferences(os::ReadWholeFile(headerPath), directory, 0).empty())
+            continue;
+        std::optional<FileError> failure;
+        if (!bigwrite::WriteHeaderFile(archivePath, directory.entries, failure)) {
+            Error(ToHost(failure->Describe()));
+            return false;
+        }
+        std::printf("%s: %s (%zu entries)\n", Shown(headerPath).c_str(), present ? "rewritten" : "written",
+                    directory.entries.size());
+    }
+    return true;
+}
+
+int Rebuild(const std::string& gameOption, const std::string& output, bool headerFiles)
 {
     const std::string game = GameWithDataOrError(gameOption);
     if (game.empty())
@@ -58,6 +107,8 @@ int Rebuild(const std::string& gameOption, const std::string& output)
     const uint64_t size = os::FileSize(indexPath);
     std::printf("%s: %llu records\n", Shown(indexPath).c_str(),
                 static_cast<unsigned long long>((size - kIndexEmptySize) / kIndexRecordSize));
+    if (headerFiles && !RewriteHeaderFiles(game))
+        return kExitFailed;
     return kExitOk;
 }
 
@@ -115,17 +166,38 @@ int Dump(const std::string& indexOption, bool json)
     return kExitOk;
 }
 
-int Verify(const std::string& gameOption)
+constexpr size_t kShownDifferences = 5;
+
+// Every numbered archive's header file, where there is one, against its
+// archive: each that differs is named with what differs. True when all match.
+bool VerifyHeaderFiles(const std::string& game)
 {
-    constexpr size_t kShownDifferences = 5;
-    const std::string game = GameWithDataOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::string indexPath = IndexPathOf(game);
-    if (!os::FileExists(indexPath)) {
-        Error(Shown(indexPath) + ": there is no index");
-        return kExitFailed;
+    size_t checked = 0;
+    bool allMatch = true;
+    for (const std::string& archivePath : NumberedArchives(game)) {
+        const std::string headerPath = HeaderFilePath(archivePath);
+        if (!os::FileExists(headerPath))
+            continue;
+        ++checked;
+        const std::vector<std::string> differences = HeaderFileDifferences(archivePath, kShownDifferences);
+        for (const std::string& line : differences)
+            std::printf("%s: %s\n", Shown(headerPath).c_str(), ToHost(line).c_str());
+        if (!differences.empty()) {
+            std::fflush(stdout);
+            Error(Shown(headerPath) + ": does not describe its archive " + Shown(archivePath) +
+                  " (fat rebuild --bh rewrites it)");
+            allMatch = false;
+        }
     }
+    if (allMatch && checked > 0)
+        std::printf("header files: %zu match their archives\n", checked);
+    return allMatch;
+}
+
+// The index against the one the archives give; true when identical.
+bool VerifyIndex(const std::string& game)
+{
+    const std::string indexPath = IndexPathOf(game);
     const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
     // A failure to read an archive propagates and is reported naming it.
     const std::vector<uint8_t> rebuilt = BuildFileIndex(DataFolderOf(game));
@@ -133,7 +205,7 @@ int Verify(const std::string& gameOption)
     if (onDisk == rebuilt) {
         std::printf("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(),
                     (rebuilt.size() - kIndexEmptySize) / kIndexRecordSize);
-        return kExitOk;
+        return true;
     }
 
     ParsedFileIndex found;
@@ -141,7 +213,7 @@ int Verify(const std::string& gameOption)
         found = ParseFileIndex(onDisk, indexPath);
     } catch (const FileError& e) {
         Error(ToHost(e.Describe()));
-        return kExitFailed;
+        return false;
     }
     const ParsedFileIndex expected = ParseFileIndex(rebuilt, indexPath);
     if (std::memcmp(found.fixedBytes, expected.fixedBytes, 4) != 0)
@@ -167,8 +239,23 @@ int Verify(const std::string& gameOption)
         std::printf("record %zu: not in the archives: %s\n", k, Describe(found.records[k]).c_str());
     if (shown == 0 && found.declaredCount == expected.declaredCount)
         std::printf("records: equal, but the index's padding bytes are not all zero\n");
+    std::fflush(stdout);
     Error(Shown(indexPath) + ": does not match the game's archives");
-    return kExitFailed;
+    return false;
+}
+
+int Verify(const std::string& gameOption)
+{
+    const std::string game = GameWithDataOrError(gameOption);
+    if (game.empty())
+        return kExitFailed;
+    if (!os::FileExists(IndexPathOf(game))) {
+        Error(Shown(IndexPathOf(game)) + ": there is no index");
+        return kExitFailed;
+    }
+    const bool indexMatches = VerifyIndex(game);
+    const bool headerFilesMatch = VerifyHeaderFiles(game);
+    return indexMatches && headerFilesMatch ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -181,9 +268,12 @@ void AddFatCommand(CLI::App& app)
     CLI::App* rebuild = fat->add_subcommand(
         "rebuild", "Rebuild data\\fifa.fat from data\\zdata_01.big .. zdata_18.big, as the install's last step does");
     static std::string rebuildGame, rebuildOut;
+    static bool rebuildHeaderFiles = false;
     AddGameOption(rebuild, rebuildGame);
     rebuild->add_option("-o", rebuildOut, "write the index to FILE instead of the game's data\\fifa.fat");
-    SetAction(rebuild, [] { return Rebuild(rebuildGame, rebuildOut); });
+    rebuild->add_flag("--bh", rebuildHeaderFiles,
+                      "also write each numbered archive's .bh header file that is missing or no longer matches it");
+    SetAction(rebuild, [] { return Rebuild(rebuildGame, rebuildOut, rebuildHeaderFiles); });
 
     CLI::App* dump = fat->add_subcommand("dump", "Show an index file's header and every record");
     static std::string dumpIndex;
@@ -193,7 +283,9 @@ void AddFatCommand(CLI::App& app)
     SetAction(dump, [] { return Dump(dumpIndex, dumpJson); });
 
     CLI::App* verify = fat->add_subcommand(
-        "verify", "Rebuild the index in memory and compare it with data\\fifa.fat: exit 0 when identical");
+        "verify",
+        "Rebuild the index in memory and compare it with data\\fifa.fat, and each numbered archive's .bh header "
+        "file with its archive: exit 0 when all match");
     static std::string verifyGame;
     AddGameOption(verify, verifyGame);
     SetAction(verify, [] { return Verify(verifyGame); });

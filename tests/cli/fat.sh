@@ -57,6 +57,72 @@ ls $game/data | grep -qv '^\(zdata_[0-9][0-9]\.b\(ig\|h\)\|fifa\.fat\)$' && fail
 grep -q "zdata_04.big" err.txt || fail "verify does not name the damaged archive: $(cat err.txt)"
 cp zdata_04.saved $game/data/zdata_04.big
 
+# --- Header files: each numbered archive's .bh against its archive ----------
+"$BIGPATCH" demo h >/dev/null || fail "demo h"
+hgame=h/game
+hdata=$hgame/data
+out=$("$BIGPATCH" fat verify --game $hgame) || fail "the demo's header files do not verify"
+echo "$out" | grep -q "^header files: 4 match their archives" || fail "verify does not report the header files: $out"
+cp -r $hdata h-saved
+
+# The archive rebuilt by hand, its .bh left listing the old entries: the
+# index, rebuilt, matches; the header file does not, and is named.
+printf 'my kit' > mykit.fsh
+old_count=$("$BIGPATCH" big list $hdata/zdata_02.big | tail -n +2 | wc -l)
+"$BIGPATCH" big create $hdata/zdata_02.big mykit.fsh --force 2>/dev/null || fail "big create --force"
+"$BIGPATCH" fat rebuild --game $hgame >/dev/null || fail "rebuild after the hand-made archive"
+out=$("$BIGPATCH" fat verify --game $hgame 2>err.txt)
+[ $? -eq 1 ] || fail "verify of a stale header file succeeded"
+echo "$out" | grep -q "fifa.fat: matches the archives" || fail "the index should still match: $out"
+echo "$out" | grep -qF "zdata_02.bh: it lists $old_count entries, the archive holds 1" ||
+    fail "verify does not say what the stale header file lists: $out"
+grep -q "zdata_02.bh: does not describe its archive" err.txt || fail "verify does not name zdata_02.bh: $(cat err.txt)"
+grep -q "zdata_0[134].bh" err.txt && fail "verify names a header file that matches: $(cat err.txt)"
+
+# One entry's offset changed (same count), one header file that is no
+# header file at all: each is named with what differs.
+cp h-saved/zdata_02.big h-saved/zdata_02.bh $hdata/
+printf '\x00\x00\x12\x34' | dd of=$hdata/zdata_03.bh bs=1 seek=$((16 + 8 * 2)) conv=notrunc status=none
+printf 'BINX' | dd of=$hdata/zdata_04.bh bs=1 seek=0 conv=notrunc status=none
+out=$("$BIGPATCH" fat verify --game $hgame 2>err.txt)
+[ $? -eq 1 ] || fail "verify of changed header files succeeded"
+echo "$out" | grep -qE "zdata_03.bh: entry 2 \(\"[^\"]+\"\): offset 4660, size [0-9]+ in the header file, offset [0-9]+, size [0-9]+ in the archive" ||
+    fail "verify does not name entry 2 of zdata_03.bh: $out"
+echo "$out" | grep -q "zdata_04.bh: it is not a header file" || fail "verify of a damaged header file: $out"
+[ "$(grep -c 'does not describe its archive' err.txt)" -eq 2 ] || fail "verify names: $(cat err.txt)"
+# A header file cut short of its entries.
+head -c 30 h-saved/zdata_03.bh > $hdata/zdata_03.bh
+out=$("$BIGPATCH" fat verify --game $hgame 2>/dev/null)
+echo "$out" | grep -q "zdata_03.bh: it holds 30 bytes, too few for its" || fail "verify of a cut header file: $out"
+
+# fat rebuild --bh rewrites exactly those that differ, and writes a missing one.
+cp h-saved/zdata_04.bh $hdata/
+"$BIGPATCH" big create $hdata/zdata_02.big mykit.fsh --force 2>/dev/null
+rm $hdata/zdata_01.bh
+cp $hdata/zdata_04.bh zdata_04.before
+touch -d '2001-01-01' $hdata/zdata_04.bh
+out=$("$BIGPATCH" fat rebuild --game $hgame --bh) || fail "fat rebuild --bh exited $?"
+echo "$out" | grep -q "zdata_02.bh: rewritten (1 entries)" || fail "rebuild --bh of zdata_02: $out"
+echo "$out" | grep -q "zdata_03.bh: rewritten" || fail "rebuild --bh of zdata_03: $out"
+echo "$out" | grep -q "zdata_01.bh: written" || fail "rebuild --bh of the missing zdata_01.bh: $out"
+echo "$out" | grep -q "zdata_04.bh" && fail "rebuild --bh rewrote a matching header file: $out"
+[ "$(stat -c %Y $hdata/zdata_04.bh)" = "$(date -d '2001-01-01' +%s)" ] || fail "the matching zdata_04.bh was touched"
+cmp -s $hdata/zdata_01.bh h-saved/zdata_01.bh && cmp -s $hdata/zdata_03.bh h-saved/zdata_03.bh ||
+    fail "rebuild --bh does not give the writer's header files"
+"$BIGPATCH" big create mykit-alone.big mykit.fsh --bh && cmp -s $hdata/zdata_02.bh mykit-alone.bh ||
+    fail "the rewritten zdata_02.bh is not what big create --bh writes"
+"$BIGPATCH" fat verify --game $hgame >/dev/null || fail "verify after rebuild --bh"
+ls $hdata | grep -qv '^\(zdata_0[1-4]\.b\(ig\|h\)\|fifa\.fat\)$' && fail "rebuild --bh left: $(ls $hdata)"
+# A header file missing is not checked.
+rm $hdata/zdata_01.bh
+"$BIGPATCH" fat verify --game $hgame >out.txt || fail "verify without zdata_01.bh"
+grep -q "header files: 3 match" out.txt || fail "verify counts the header files: $(cat out.txt)"
+# A header file that cannot be written: rebuild --bh fails naming it.
+mkdir $hdata/zdata_01.bh
+"$BIGPATCH" fat rebuild --game $hgame --bh >/dev/null 2>err.txt
+[ $? -eq 1 ] && grep -q "zdata_01.bh" err.txt || fail "rebuild --bh over a folder: $(cat err.txt)"
+rmdir $hdata/zdata_01.bh
+
 # No index at all.
 rm $index
 "$BIGPATCH" fat verify --game $game >/dev/null 2>err.txt

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const BigDirectory fromBytes = ReadBigDirectory(bytes.Data(), bytes.Size(), path);
         FUZZ_CHECK(directoryRead);
-        FUZZ_CHECK(fromBytes.headerLength == directory.headerLength && fromBytes.fileSize == directory.fileSize);
+        FUZZ_CHECK(fromBytes.magic == directory.magic && fromBytes.headerLength == directory.headerLength &&
+                   fromBytes.fileSize == directory.fileSize);
         FUZZ_CHECK(fromBytes.entries.size() == directory.entries.size());
         for (size_t i = 0; i < directory.entries.size(); ++i) {
             FUZZ_CHECK(fromBytes.entries[i].name == directory.entries[i].name);
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const BigArchive archive = BigArchive::Open(path);
         FUZZ_CHECK(directoryRead);
         FUZZ_CHECK(static_cast<size_t>(archive.EntryCount()) == directory.entries.size());
+        FUZZ_CHECK(archive.Magic() == directory.magic);
         for (int32_t i = 0; i < archive.EntryCount(); ++i) {
             const BigEntry& entry = archive.GetEntry(i);
             FUZZ_CHECK(entry.name == directory.entries[i].name);

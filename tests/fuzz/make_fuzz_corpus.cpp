@@ -121,6 +121,9 @@ int main(int argc, char** argv)
     // BigArchive::Open: raw archive bytes.
     Seed("big_archive", "empty", Archive({}));
     Seed("big_archive", "two-entries", twoEntries);
+    Bytes big4 = twoEntries;
+    std::memcpy(big4.data(), "BIG4", 4);
+    Seed("big_archive", "big4-two-entries", big4);
     Seed("big_archive", "bad-id", Text("BIGX\0\0\0\0"));
     Seed("big_archive", "cut-in-directory", Bytes(twoEntries.begin(), twoEntries.begin() + 30));
 

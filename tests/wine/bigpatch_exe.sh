@@ -160,6 +160,22 @@ status=$?
     ok "an entry leading out of the folder is refused" ||
     fail "evil entry: status $status, $(find jail) $(cat evil.err)"
 
+# Names stored as absolute paths land below the folder, the prefix removed;
+# on Windows "C:\x" would otherwise be the drive's own root.
+{
+    printf 'BIGF\x50\0\0\0\0\0\0\x02\0\0\0\x43'  # 80 bytes, 2 entries, header length 67
+    printf '\0\0\0\x43\0\0\0\x05/test/hello.txt\0'  # offset 67, size 5
+    printf '\0\0\0\x48\0\0\0\x07C:\\abs.txt\0'    # offset 72, size 7
+    printf 'L253\0\0\0\0hellopayload'
+} >foreign.big
+mkdir -p jail2/inside
+(cd jail2/inside && wine "$EXE" big extract ../../foreign.big >/dev/null 2>"$WORK/foreign.err")
+status=$?
+[ $status -eq 0 ] && [ "$(cat jail2/inside/test/hello.txt 2>/dev/null)" = hello ] &&
+    [ "$(cat jail2/inside/abs.txt 2>/dev/null)" = payload ] && [ "$(grep -c 'removing leading' "$WORK/foreign.err")" -eq 2 ] &&
+    ok "names stored as absolute paths extract below the folder" ||
+    fail "foreign names: status $status, $(find jail2) $(cat "$WORK/foreign.err")"
+
 runw usage.out big
 status=$?
 [ $status -eq 2 ] && ok "a usage error exits 2" || fail "usage error exited $status"
