@@ -120,6 +120,19 @@ void StreamedBigArchive::AddEntryFrom(std::string name, const os::InputFile& fil
     entries_.push_back(std::move(added));
 }
 
+void StreamedBigArchive::DeleteEntry(int32_t index)
+{
+    (void)entries_.at(static_cast<size_t>(index));  // out of range throws, as the others do
+    entries_.erase(entries_.begin() + index);
+    names_.Invalidate();
+}
+
+void StreamedBigArchive::RenameEntry(int32_t index, std::string name)
+{
+    entries_.at(static_cast<size_t>(index)).name = std::move(name);
+    names_.Invalidate();
+}
+
 void StreamedBigArchive::ReplaceEntry(int32_t index, std::string name, std::vector<uint8_t> bytes)
 {
     StreamedBigEntry& entry = entries_.at(static_cast<size_t>(index));

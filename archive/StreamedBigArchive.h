@@ -106,6 +106,10 @@ public:
     // streamed from it when the archive is written. The caller keeps the
     // file open until then.
     void AddEntryFrom(std::string name, const os::InputFile& file, uint64_t offset, uint32_t size);
+    // Takes the entry out of the list; the entries after it move up one.
+    void DeleteEntry(int32_t index);
+    // The entry keeps its bytes and its place, under another name.
+    void RenameEntry(int32_t index, std::string name);
     void ReplaceEntryFrom(int32_t index, std::string name, const os::InputFile& file, uint64_t offset,
                           uint32_t size);
     std::vector<uint8_t> ReadEntry(int32_t index) const;

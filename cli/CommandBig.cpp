@@ -318,6 +318,8 @@ void AddBigCommand(CLI::App& app)
         }
         return Create(createOptions);
     });
+
+    AddBigEditCommands(big);
 }
 
 }  // namespace cli

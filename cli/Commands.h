@@ -6,7 +6,8 @@
 
 namespace cli {
 
-void AddBigCommand(CLI::App& app);        // big list | extract | create
+void AddBigCommand(CLI::App& app);        // big list | extract | create, and the edits:
+void AddBigEditCommands(CLI::App* big);   // big add | replace | delete | rename
 void AddInstallCommand(CLI::App& app);    // install
 void AddPlanCommand(CLI::App& app);       // plan
 void AddRestoreCommands(CLI::App& app);   // restore, history
