@@ -48,8 +48,9 @@ struct Run {
 struct Stretch {
     OpenArchive* archive = nullptr;  // none for an archive that could not be opened
     size_t first = 0, last = 0;      // its entries [first, last)
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t capacity = 0;  // the buffer's size, counted against the window
+    uint8_t* bytes = nullptr;  // in the window, or in `alone`
+    size_t capacity = 0;
+    std::unique_ptr<uint8_t[]> alone;  // one entry larger than the window
     bool lastOfArchive = false;
     bool walked = false;
     std::exception_ptr failure;  // met right after its last entry
@@ -65,12 +66,56 @@ struct ReadPlan {
     std::exception_ptr failure;  // reading the first bytes of entry `last`
 };
 
+// The read-ahead window: one buffer that the reads take in turn and give
+// back in the same order (they are written in order), used as a ring.
+class ReadWindow {
+public:
+    bool Fits(size_t count) const { return Place(count) != kNowhere; }
+
+    // `count` bytes (Fits(count) must hold), the newest taken.
+    uint8_t* Take(size_t count)
+    {
+        if (!buffer_)
+            buffer_.reset(new uint8_t[kPipelineWindowBytes]);  // every byte used is read in
+        const size_t at = Place(count);
+        taken_.push_back({at, count});
+        return buffer_.get() + at;
+    }
+
+    void GiveBackOldest() { taken_.pop_front(); }
+
+private:
+    static constexpr size_t kNowhere = SIZE_MAX;
+    struct Taken {
+        size_t at, count;
+    };
+
+    size_t Place(size_t count) const
+    {
+        if (count > kPipelineWindowBytes)
+            return kNowhere;
+        if (taken_.empty())
+            return 0;
+        const size_t oldest = taken_.front().at;
+        const size_t end = taken_.back().at + taken_.back().count;
+        if (taken_.back().at >= oldest) {
+            // In one piece: room after it, else before it.
+            if (kPipelineWindowBytes - end >= count)
+                return end;
+            return oldest >= count ? 0 : kNowhere;
+        }
+        return oldest - end >= count ? end : kNowhere;  // wrapped round
+    }
+
+    std::unique_ptr<uint8_t[]> buffer_;
+    std::deque<Taken> taken_;
+};
+
 class Pipeline {
 public:
     Pipeline(const std::vector<ArchiveToIndex>& archives, const std::function<void(const uint8_t*, size_t)>& write)
         : archives_(archives), write_(write)
     {
-        idle_.reserve(kPipelineWindowBytes / kPipelineReadBytes);
     }
 
     // Each thread's loop: the first job that is ready, until none is left.
@@ -105,17 +150,13 @@ private:
         return WindowAllows(plan_.ready ? plan_.capacity : kPipelineReadBytes);
     }
 
-    // Whether a read into a buffer of `capacity` bytes may start now. The
-    // buffers of one read's size are kept for the next reads and never pass
-    // the window; a larger one holds one entry alone and goes once written,
-    // waiting for room unless no other is in use.
+    // Whether a read of `capacity` bytes may start now: room in the window,
+    // or for an entry larger than the window, no other such entry held.
     bool WindowAllows(size_t capacity) const
     {
         if (capacity == 0)
             return true;
-        if (capacity <= kPipelineReadBytes)
-            return windowUsed_ == 0 || windowUsed_ + capacity <= kPipelineWindowBytes;
-        return dedicatedLive_ == 0 || pooledBytes_ + dedicatedLive_ + capacity <= kPipelineWindowBytes;
+        return capacity <= kPipelineWindowBytes ? window_.Fits(capacity) : !holdingAlone_;
     }
 
     void ReadNext()
@@ -182,23 +223,26 @@ private:
 
         Stretch stretch;
         stretch.archive = &archive;
-        const bool pooled = capacity != 0 && capacity <= kPipelineReadBytes;
-        const bool reused = pooled && !idle_.empty();
-        if (reused) {
-            stretch.bytes = std::move(idle_.back());
-            idle_.pop_back();
-        }
+        stretch.capacity = capacity;
         std::exception_ptr noMemory;
+        try {
+            if (capacity != 0 && capacity <= kPipelineWindowBytes)
+                stretch.bytes = window_.Take(capacity);
+        } catch (...) {
+            noMemory = std::current_exception();
+        }
         {
             os::SharedLock::Release release(lock_);
             try {
-                if (capacity != 0 && !reused)
-                    stretch.bytes.reset(new uint8_t[capacity]);  // every byte used is read in
+                if (capacity > kPipelineWindowBytes) {
+                    stretch.alone.reset(new uint8_t[capacity]);  // every byte used is read in
+                    stretch.bytes = stretch.alone.get();
+                }
             } catch (...) {
                 noMemory = std::current_exception();
             }
             if (!noMemory)
-                ReadPlanned(archive, stretch.bytes.get());
+                ReadPlanned(archive, stretch.bytes);
         }
         if (noMemory) {
             // The failure comes at the first entry that needed the buffer.
@@ -207,14 +251,8 @@ private:
                 ++j;
             plan_.last = j;
             plan_.failure = noMemory;
-        } else {
-            stretch.capacity = capacity;
-            windowUsed_ += capacity;
-            if (capacity > kPipelineReadBytes)
-                dedicatedLive_ += capacity;
-            else if (pooled && !reused)
-                pooledBytes_ += capacity;
         }
+        holdingAlone_ = holdingAlone_ || stretch.alone;
         stretch.first = plan_.first;
         stretch.last = plan_.last;
         stretch.failure = plan_.failure;
@@ -274,11 +312,10 @@ private:
     void Retire()
     {
         Stretch& stretch = stretches_.front();
-        windowUsed_ -= stretch.capacity;
-        if (stretch.capacity > kPipelineReadBytes)
-            dedicatedLive_ -= stretch.capacity;
-        else if (stretch.bytes)
-            idle_.push_back(std::move(stretch.bytes));
+        if (stretch.alone)
+            holdingAlone_ = false;
+        else if (stretch.capacity != 0 && stretch.bytes)
+            window_.GiveBackOldest();
         if (stretch.lastOfArchive) {
             open_.pop_front();
             --openArchives_;
@@ -419,7 +456,7 @@ private:
             const BigDirectoryEntry& entry = entries[j];
             EntrySlot& slot = archive.slots[j];
             // A RefPack entry is always whole: its first bytes decide both.
-            const uint8_t* bytes = slot.whole ? stretch.bytes.get() + slot.at : slot.head;
+            const uint8_t* bytes = slot.whole ? stretch.bytes + slot.at : slot.head;
             IndexRecord record;
             record.key = MakeEntryKey(entry.name);
             record.entryIndex = static_cast<uint32_t>(j);
@@ -462,10 +499,8 @@ private:
     size_t nextWalk_ = 0;            // the first of them no thread has taken to walk
     std::deque<std::unique_ptr<OpenArchive>> open_;
     size_t openArchives_ = 0;
-    size_t windowUsed_ = 0;      // buffers of the stretches read and not written
-    size_t pooledBytes_ = 0;     // buffers of kPipelineReadBytes made, in use or idle
-    size_t dedicatedLive_ = 0;   // buffers of one large entry each, in use
-    std::vector<std::unique_ptr<uint8_t[]>> idle_;
+    ReadWindow window_;        // the stretches' bytes, read and not yet written
+    bool holdingAlone_ = false;  // a stretch of one entry larger than the window
     bool reading_ = false, writing_ = false;
     bool readAll_ = false;
     bool failed_ = false;

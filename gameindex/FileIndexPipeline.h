@@ -13,8 +13,8 @@
 // thread takes whichever of the three jobs is ready, so one thread alone
 // does them all in turn, and the output is the same on any number.
 //
-// Memory: the window (kPipelineWindowBytes) plus one entry larger than a
-// read (kPipelineReadBytes) held alone, and the directories and records of
+// Memory: the window (kPipelineWindowBytes), or for an entry larger than
+// the window the window and that entry; and the directories and records of
 // at most two archives (the one being written and the next one read).
 //
 // Failures come out where reading one entry after another would meet them:
@@ -32,7 +32,8 @@
 
 #include "archive/BigDirectory.h"
 
-// The bytes of one large read, and of the window of read-ahead they fill.
+// The bytes of one large read (or of one entry larger than that), and of
+// the window of read-ahead that the reads fill in turn.
 inline constexpr size_t kPipelineReadBytes = size_t{256} << 10;
 inline constexpr size_t kPipelineWindowBytes = size_t{8} << 20;
 // Entries up to this size are read whole with their neighbours; a larger
