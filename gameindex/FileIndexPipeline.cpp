@@ -272,7 +272,14 @@ private:
         Stretch& stretch = stretches_[nextWalk_++];
         {
             os::SharedLock::Release release(lock_);
-            Walk(stretch);
+            try {
+                Walk(stretch);
+            } catch (...) {
+                // Nothing in a walk throws; should it, the pass still ends
+                // with a failure rather than with the process.
+                stretch.failure = std::current_exception();
+                stretch.last = stretch.first;
+            }
         }
         stretch.walked = true;
         if (&stretch == &stretches_.front())
