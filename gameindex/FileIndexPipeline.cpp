@@ -61,7 +61,7 @@ struct Stretch {
 struct ReadPlan {
     bool ready = false;
     size_t first = 0, last = 0;
-    size_t capacity = 0;  // 0: nothing to read but large entries' first bytes
+    size_t capacity = 0;  // the bytes it reads; 0: only large entries' first bytes
     std::vector<Run> runs;
     std::exception_ptr failure;  // reading the first bytes of entry `last`
 };
@@ -346,7 +346,7 @@ private:
         plan.failure = nullptr;
         const std::vector<BigDirectoryEntry>& entries = archive.archive->Directory().entries;
         size_t used = 0;
-        size_t capacity = kPipelineReadBytes;
+        size_t limit = kPipelineReadBytes;
         size_t j = first;
         for (; j < entries.size(); ++j) {
             const BigDirectoryEntry& entry = entries[j];
@@ -381,7 +381,7 @@ private:
                 Run& run = plan.runs.back();
                 const uint64_t end = run.offset + run.length;
                 if (offset >= end && offset - end <= kReadThroughGap &&
-                    used + (offset - end) + entry.size <= capacity) {
+                    used + (offset - end) + entry.size <= limit) {
                     slot.whole = true;
                     slot.at = used + static_cast<size_t>(offset - end);
                     run.length += static_cast<size_t>(offset - end) + entry.size;
@@ -389,13 +389,13 @@ private:
                     continue;
                 }
             }
-            if (used + entry.size > capacity) {
+            if (used + entry.size > limit) {
                 if (used != 0) {
                     if (entry.size > kPipelineSmallEntryBytes)
                         probed_ = j;  // its first bytes stay in its slot for the next read
                     break;
                 }
-                capacity = entry.size;  // an entry larger than a read, alone
+                limit = entry.size;  // an entry larger than a read, alone
             }
             plan.runs.push_back({offset, used, entry.size});
             slot.whole = true;
@@ -403,7 +403,7 @@ private:
             used += entry.size;
         }
         plan.last = j;
-        plan.capacity = used == 0 ? 0 : capacity;
+        plan.capacity = used;
     }
 
     void ReadPlanned(OpenArchive& archive, uint8_t* bytes)
