@@ -31,7 +31,7 @@ done
 [ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target bigpatch bigpatch_bench >/dev/null
+cmake --build "$build" -j4 --target bigpatch bigpatch_bench bigpatch_read_ranges >/dev/null
 bigpatch=$build/cli/bigpatch
 bench=$build/bench/bigpatch_bench
 pin() { taskset -c "$cpus" "$@"; }
@@ -91,29 +91,45 @@ mbs() { awk -v b="$(bench_field "$1" bytes_per_second)" 'BEGIN { printf "%.1f", 
 
 # --- fat rebuild ---------------------------------------------------------------
 # What the rebuild must read: every directory, two bytes of each plain entry,
-# each RefPack entry whole. `cat` of the whole data folder bounds it from above.
-read_bytes=$(python3 - "$data" <<'EOF'
+# each RefPack entry whole. `cat` of the whole data folder bounds it from above;
+# bigpatch_read_ranges reading exactly those ranges (one pread per run of
+# adjacent ones, 128 KiB at a time like cat, one thread) is its floor.
+ranges=$work/rebuild-ranges.txt
+read_bytes=$(python3 - "$data" "$ranges" <<'EOF'
 import glob, struct, sys
 total = 0
-for path in sorted(glob.glob(sys.argv[1] + "/zdata_*.big")):
-    with open(path, "rb") as f:
-        head = f.read(16)
-        count, header = struct.unpack(">II", head[8:16])
-        d = head + f.read(max(header, 16) - 16)
-        pos, total = 16, total + len(d)
-        for _ in range(count):
-            off, size = struct.unpack(">II", d[pos:pos + 8])
-            pos = d.index(b"\0", pos + 8) + 1
-            f.seek(off)
-            first = f.read(2)
-            packed = len(first) == 2 and first[0] & 0xFE == 0x10 and first[1] == 0xFB
-            total += size if packed else min(size, 2)
+with open(sys.argv[2], "w") as out:
+    for path in sorted(glob.glob(sys.argv[1] + "/zdata_*.big")):
+        with open(path, "rb") as f:
+            head = f.read(16)
+            count, header = struct.unpack(">II", head[8:16])
+            d = head + f.read(max(header, 16) - 16)
+            pos, total = 16, total + len(d)
+            runs = [[0, len(d)]]
+            for _ in range(count):
+                off, size = struct.unpack(">II", d[pos:pos + 8])
+                pos = d.index(b"\0", pos + 8) + 1
+                f.seek(off)
+                first = f.read(2)
+                packed = len(first) == 2 and first[0] & 0xFE == 0x10 and first[1] == 0xFB
+                need = size if packed else min(size, 2)
+                total += need
+                if need == 0:
+                    continue
+                if runs[-1][0] + runs[-1][1] == off:
+                    runs[-1][1] += need
+                else:
+                    runs.append([off, need])
+            for off, length in runs:
+                out.write("%s\t%d\t%d\n" % (path, off, length))
 print(total)
 EOF
 )
 echo "fat rebuild ..." >&2
 cat_all=$(best_of_3 sh -c 'cat "$@" >/dev/null' sh "$data"/zdata_*.big)
 rebuild=$(best_of_3 "$bigpatch" fat rebuild --game "$master/game" -o "$work/rebuilt.fat")
+cat_read=$(best_of_3 "$build/bench/bigpatch_read_ranges" "$ranges")
+[ "$(cat "$work/out.log")" = "$read_bytes" ] || { echo "$0: bigpatch_read_ranges read $(cat "$work/out.log") bytes, not $read_bytes" >&2; exit 1; }
 cmp -s "$work/rebuilt.fat" "$data/fifa.fat" || { echo "$0: the rebuilt index differs from the game's" >&2; exit 1; }
 rebuild_s=${rebuild% *}
 folder_bytes=$(cat "$data"/zdata_*.big | wc -c)
@@ -205,6 +221,11 @@ import glob, struct, sys
 print(max(struct.unpack(">I", open(p, "rb").read(16)[12:16])[0] for p in glob.glob(sys.argv[1] + "/zdata_*.big")))
 EOF
 )
+largest_count=$(python3 - "$data" <<'EOF'
+import glob, struct, sys
+print(max(struct.unpack(">I", open(p, "rb").read(16)[8:12])[0] for p in glob.glob(sys.argv[1] + "/zdata_*.big")))
+EOF
+)
 
 # --- the table ------------------------------------------------------------------
 largest_entry_kb=$(python3 - "$data" <<'EOF'
@@ -257,13 +278,18 @@ done
 cat_decode=$(awk -v a="${cat_all% *}" -v d="$decode_s" 'BEGIN { printf "%.3f", a + d }')
 row "fat rebuild (s; vs cat of data + decode)" "$rebuild_s" "$cat_decode" "$(ratio "$rebuild_s" "$cat_decode")"
 row "fat rebuild (s; vs decode of its entries)" "$rebuild_s" "$decode_s" "$(ratio "$rebuild_s" "$decode_s")"
+row "fat rebuild (s; vs cat of the bytes it reads)" "$rebuild_s" "${cat_read% *}" "$(ratio "$rebuild_s" "${cat_read% *}")"
 row "fat rebuild (s; vs cat of whole data)" "$rebuild_s" "${cat_all% *}" "$(ratio "$rebuild_s" "${cat_all% *}")"
 row "fat rebuild reads (MB; vs whole data)" "$(awk -v b="$read_bytes" 'BEGIN { printf "%.0f", b / 1048576 }')" \
     "$(awk -v b="$folder_bytes" 'BEGIN { printf "%.0f", b / 1048576 }')" "$(ratio "$read_bytes" "$folder_bytes")"
-# The bound: the largest entry and one directory, above what the process
-# needs anyway.
-bound_kb=$((${floor#* } + largest_entry_kb + largest_directory / 1024))
-row "fat rebuild peak (MB; vs floor+entry+dir)" "$(mb "${rebuild#* }")" "$(mb "$bound_kb")" "$(ratio "${rebuild#* }" "$bound_kb")"
+# The bound, above what the process needs anyway: the read-ahead window
+# (kPipelineWindowBytes), the largest entry (held beside the window only when
+# larger than it, but counted here) and two directories (the one written
+# and the next one read), each entry of them held as its name and place and
+# its record (taken as 128 bytes an entry beside its directory bytes).
+window_kb=$(($(sed -n 's/.*kPipelineWindowBytes = size_t{\([0-9]*\)} << 20;.*/\1/p' "$here/gameindex/FileIndexPipeline.h") * 1024))
+bound_kb=$((${floor#* } + window_kb + largest_entry_kb + 2 * (largest_directory + 128 * largest_count) / 1024))
+row "fat rebuild peak (MB; vs floor+window+entry+2 dirs)" "$(mb "${rebuild#* }")" "$(mb "$bound_kb")" "$(ratio "${rebuild#* }" "$bound_kb")"
 for which in l s; do
     if [ $which = l ]; then inst=$install_l; cpb=$cp_l; cps=$cps_l; label="install, largest archive"; pk=$pack_l_kb;
     else inst=$install_s; cpb=$cp_s; cps=$cps_s; label="install, ${#several[@]} archives"; pk=$pack_s_kb; fi
@@ -277,5 +303,6 @@ for which in l s; do
 done
 echo
 echo "peak memory of a bigpatch process doing nothing (bigpatch key x): $(mb "${floor#* }") MB;" \
-     "largest archive directory: $(awk -v b="$largest_directory" 'BEGIN { printf "%.2f", b / 1048576 }') MB"
+     "largest archive directory: $(awk -v b="$largest_directory" 'BEGIN { printf "%.2f", b / 1048576 }') MB ($largest_count entries);" \
+     "rebuild read-ahead window: $(mb "$window_kb") MB"
 echo "decode time of all RefPack entries (BM_GameDecodeFast, one core): ${decode_s} s; command walk: $(awk -v m="$(bench_field BM_GameMeasure/real_time real_time)" 'BEGIN { print m / 1000 }') s"

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "archive/BigDirectory.h"
 #include "archive/BigLayout.h"
 #include "archive/ByteOrder.h"
+#include "gameindex/FileIndexPipeline.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
 #include "os/Parallel.h"
@@ -89,141 +89,26 @@ IndexRecord MakeIndexRecordWith(const std::string& name, uint32_t storedSize, co
     return record;
 }
 
-// Threads that walk a batch's streams; the main one is one of them.
-unsigned WalkThreads()
-{
-    return std::max(1u, std::min(4u, os::ProcessorCount()));
-}
-
-// The streamed read of one archive. The directory gives each entry's place;
-// two bytes tell whether it is RefPack, and only then is the rest of it read.
-// RefPack entries are gathered into a batch of at most the archive's largest
-// entry (4 MiB at most, or the one entry alone when it is larger), so that
-// memory stays at one entry's worth; a batch's streams are walked on worker
-// threads (their commands only, which gives the decoder's size and warning
-// without its output), and then the batch's records and warnings go out on
-// this thread in directory order, exactly as one-by-one decoding gives them.
-template <class Sink>
-class StreamedArchivePass {
+// An archive file for the streamed entry pass, its directory read and
+// checked against the count its header gave.
+class ArchiveFile : public IndexedArchive {
 public:
-    StreamedArchivePass(const os::InputFile& file, const BigDirectory& directory, uint8_t archiveNumber, Sink& sink)
-        : file_(file), directory_(directory), archiveNumber_(archiveNumber), sink_(sink)
+    ArchiveFile(const std::string& path, uint32_t counted) : file_(path), directory_(ReadBigDirectory(file_))
     {
-        uint32_t largest = 0;
-        for (const BigDirectoryEntry& entry : directory.entries)
-            largest = std::max(largest, entry.size);
-        budget_ = std::min<size_t>(largest, kMaxBatchBytes);
+        if (directory_.entries.size() != counted)
+            ThrowCountChanged(path, counted, directory_.entries.size());
     }
-
-    void Run()
-    {
-        for (size_t j = 0; j < directory_.entries.size(); ++j) {
-            try {
-                Gather(j);
-            } catch (...) {
-                // What came before the failing read goes out first, as it
-                // would have one entry at a time.
-                Flush();
-                throw;
-            }
-        }
-        Flush();
-    }
+    const BigDirectory& Directory() const override { return directory_; }
+    void ReadAt(uint64_t offset, void* buffer, size_t count) const override { file_.ReadAt(offset, buffer, count); }
 
 private:
-    static constexpr size_t kMaxBatchBytes = size_t{4} << 20;
-
-    struct Pending {
-        IndexRecord record;
-        bool compressed = false;
-        size_t at = 0;  // the stream's place in the batch
-        size_t length = 0;
-        size_t reached = 0;
-        bool fixedSize = false;
-    };
-
-    void Gather(size_t j)
-    {
-        const BigDirectoryEntry& entry = directory_.entries[j];
-        uint8_t firstTwo[2];
-        const size_t available = entry.size < 2 ? entry.size : 2;
-        if (available != 0)
-            file_.ReadAt(static_cast<uint64_t>(entry.offset), firstTwo, available);
-        Pending p;
-        p.record = MakeIndexRecordWith(entry.name, entry.size, firstTwo, 0, static_cast<uint32_t>(j),
-                                       archiveNumber_, [](const uint8_t*, int32_t) { return 0u; });
-        if (LooksLikeRefPack(firstTwo, available)) {
-            if (used_ != 0 && used_ + entry.size > budget_)
-                Flush();
-            if (used_ + entry.size > capacity_) {
-                // Only ever the first entry of a batch: the budget, or one
-                // entry larger than it. Not cleared: every byte is read in.
-                capacity_ = std::max<size_t>(budget_, entry.size);
-                batch_.reset(new uint8_t[capacity_]);
-            }
-            p.compressed = true;
-            p.fixedSize = entry.name.rfind(kFixedSizeModelPrefix, 0) == 0;
-            p.at = used_;
-            p.length = entry.size;
-            file_.ReadAt(static_cast<uint64_t>(entry.offset), batch_.get() + p.at, entry.size);
-            used_ += entry.size;
-        }
-        pending_.push_back(std::move(p));
-    }
-
-    void Walk(Pending& p)
-    {
-        const uint8_t* stream = batch_.get() + p.at;
-        // The length the game's call takes is signed; see MakeIndexRecordWith.
-        const size_t length = std::min<size_t>(p.length, INT32_MAX);
-        const RefPackHeader header = ReadRefPackHeader(stream, length);
-        p.reached = RefPackMeasure({stream, length}, header.declaredSize).reached;
-        p.record.compressed = true;
-        p.record.size = header.declaredSize;
-    }
-
-    void Flush()
-    {
-        std::vector<Pending*> streams;
-        for (Pending& p : pending_)
-            if (p.compressed)
-                streams.push_back(&p);
-        const unsigned threads = streams.size() < 2 ? 1 : std::min<unsigned>(WalkThreads(), streams.size());
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t k = next++; k < streams.size(); k = next++)
-                Walk(*streams[k]);
-        };
-        os::RunOnThreads(threads, work);
-
-        uint8_t record[kIndexRecordSize];
-        for (Pending& p : pending_) {
-            if (p.compressed) {
-                RefPackWarnOfLength(p.reached, p.record.size);
-                if (p.fixedSize)
-                    p.record.size = kFixedSizeModelSize;
-            }
-            StoreIndexRecord(p.record, record);
-            sink_.Write(record, sizeof record);
-        }
-        pending_.clear();
-        used_ = 0;
-    }
-
-    const os::InputFile& file_;
-    const BigDirectory& directory_;
-    uint8_t archiveNumber_;
-    Sink& sink_;
-    size_t budget_ = 0;
-    std::unique_ptr<uint8_t[]> batch_;
-    size_t capacity_ = 0;
-    size_t used_ = 0;
-    std::vector<Pending> pending_;
+    os::InputFile file_;
+    BigDirectory directory_;
 };
 
 // Writes the whole index to `sink` (anything with Write(data, size)).
 template <class Sink>
-void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sink)
+void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads, Sink& sink)
 {
     // Counting pass: the headers' counts, for N.
     std::array<uint32_t, kLastIndexedArchive + 1> counted{};
@@ -243,29 +128,35 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sin
     // Entry pass, one archive at a time. Each archive must hold exactly the
     // entries its header counted, so that N is always the number of records
     // that follow it.
+    if (mode == IndexReadMode::Streamed) {
+        std::vector<ArchiveToIndex> archives;
+        for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
+            if (!present[number])
+                continue;
+            const std::string path = IndexedArchivePath(dataFolder, number);
+            const uint32_t count = counted[number];
+            archives.push_back({static_cast<uint8_t>(number),
+                                [path, count] { return std::make_unique<ArchiveFile>(path, count); }});
+        }
+        WriteIndexEntries(archives, threads == 0 ? os::ProcessorCount() : threads,
+                          [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); });
+        sink.Write(kMarker, sizeof kMarker);
+        return;
+    }
     uint8_t record[kIndexRecordSize];
     for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
         if (!present[number])
             continue;
         const std::string path = IndexedArchivePath(dataFolder, number);
-        const auto archiveNumber = static_cast<uint8_t>(number);
-        if (mode == IndexReadMode::WholeArchive) {
-            const BigArchive archive = BigArchive::Open(path);
-            if (static_cast<uint32_t>(archive.EntryCount()) != counted[number])
-                ThrowCountChanged(path, counted[number], static_cast<size_t>(archive.EntryCount()));
-            for (int32_t j = 0; j < archive.EntryCount(); ++j) {
-                const BigEntry& entry = archive.GetEntry(j);
-                StoreIndexRecord(MakeIndexRecord(entry.name, entry.size, entry.data.data(), entry.data.size(),
-                                                 static_cast<uint32_t>(j), archiveNumber),
-                                 record);
-                sink.Write(record, sizeof record);
-            }
-        } else {
-            const os::InputFile file(path);
-            const BigDirectory directory = ReadBigDirectory(file);
-            if (directory.entries.size() != counted[number])
-                ThrowCountChanged(path, counted[number], directory.entries.size());
-            StreamedArchivePass<Sink>(file, directory, archiveNumber, sink).Run();
+        const BigArchive archive = BigArchive::Open(path);
+        if (static_cast<uint32_t>(archive.EntryCount()) != counted[number])
+            ThrowCountChanged(path, counted[number], static_cast<size_t>(archive.EntryCount()));
+        for (int32_t j = 0; j < archive.EntryCount(); ++j) {
+            const BigEntry& entry = archive.GetEntry(j);
+            StoreIndexRecord(MakeIndexRecord(entry.name, entry.size, entry.data.data(), entry.data.size(),
+                                             static_cast<uint32_t>(j), static_cast<uint8_t>(number)),
+                             record);
+            sink.Write(record, sizeof record);
         }
     }
     sink.Write(kMarker, sizeof kMarker);
@@ -328,18 +219,18 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
                                });
 }
 
-std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode)
+std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads)
 {
     std::vector<uint8_t> bytes;
     MemorySink sink{bytes};
-    WriteFileIndex(dataFolder, mode, sink);
+    WriteFileIndex(dataFolder, mode, threads, sink);
     return bytes;
 }
 
 void RebuildFileIndex(std::string indexPath, std::string dataFolder)
 {
     os::ReplacementFile file(indexPath);
-    WriteFileIndex(dataFolder, IndexReadMode::Streamed, file);
+    WriteFileIndex(dataFolder, IndexReadMode::Streamed, 0, file);
     file.Commit();
 }
 

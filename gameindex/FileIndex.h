@@ -86,8 +86,8 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
 enum class IndexReadMode {
     WholeArchive,  // each archive opened whole with BigArchive::Open
     // The directory, then two bytes of each entry and only the RefPack
-    // entries whole, in batches of at most the archive's largest entry;
-    // their commands are walked on up to four threads instead of decoded.
+    // entries whole, read ahead in large reads while other threads walk the
+    // streams' commands instead of decoding them (FileIndexPipeline.h).
     // The records and warnings still go out in directory order; a read
     // error comes after the records and warnings of the entries before it.
     Streamed,
@@ -95,11 +95,14 @@ enum class IndexReadMode {
 
 // The whole index for the archives in `dataFolder` (which ends in a
 // backslash), in memory. Throws FileError (FormatError for a damaged
-// archive) naming the archive and what is wrong with it.
+// archive) naming the archive and what is wrong with it. The streamed read
+// runs on `threads` threads, 0 for one per processor; the index, the
+// warnings and the failures are the same on any number.
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder,
-                                    IndexReadMode mode = IndexReadMode::Streamed);
+                                    IndexReadMode mode = IndexReadMode::Streamed, unsigned threads = 0);
 
-// Writes the index to `indexPath`: under a temporary name beside it, put in
+// Writes the index to `indexPath` (the streamed read, one thread per
+// processor): under a temporary name beside it, put in
 // place only once complete. On any failure the previous index stays as it
 // was, the temporary is removed, and the FileError passes to the caller.
 void RebuildFileIndex(std::string indexPath, std::string dataFolder);

@@ -311,9 +311,9 @@ TEST(FileIndex, ParseRefusesWhatIsNotAnIndex)
 
 // The small demo game, with some of its RefPack entries damaged in place so
 // that warnings appear: the streamed rebuild (which walks the streams'
-// commands) and the whole-archive one (which decodes them) give the same
-// index and the same warnings in the same order, and so does the rebuild
-// written to disk.
+// commands) on 1, 2, 3 and 8 threads and the whole-archive one (which
+// decodes them) give the same index and the same warnings in the same order,
+// and so does the rebuild written to disk.
 TEST(FileIndex, ReadModesAgreeOnTheDemoGame)
 {
     const fixtures::TempFolder folder;
@@ -346,18 +346,20 @@ TEST(FileIndex, ReadModesAgreeOnTheDemoGame)
     ASSERT_GE(damaged, 4);
 
     testing::internal::CaptureStdout();
-    const Bytes streamed = BuildFileIndex(data, IndexReadMode::Streamed);
-    const std::string streamedOut = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
     const Bytes whole = BuildFileIndex(data, IndexReadMode::WholeArchive);
     const std::string wholeOut = testing::internal::GetCapturedStdout();
+    EXPECT_NE(wholeOut.find("Warning: bad length"), std::string::npos);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        testing::internal::CaptureStdout();
+        const Bytes streamed = BuildFileIndex(data, IndexReadMode::Streamed, threads);
+        const std::string streamedOut = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(streamed, whole);
+        EXPECT_EQ(streamedOut, wholeOut);
+    }
     testing::internal::CaptureStdout();
     RebuildFileIndex(data + "fifa.fat", data);
     const std::string rebuiltOut = testing::internal::GetCapturedStdout();
-
-    EXPECT_NE(wholeOut.find("Warning: bad length"), std::string::npos);
-    EXPECT_EQ(streamed, whole);
-    EXPECT_EQ(streamedOut, wholeOut);
     EXPECT_EQ(rebuiltOut, wholeOut);
     EXPECT_EQ(fixtures::ReadFile(folder.Path() / "demo" / "game" / "data" / "fifa.fat"), whole);
 }

@@ -1,10 +1,12 @@
 // The index rebuild over a data folder of one or two archives of any bytes.
-// Both read modes give the same index or the same failure; an index built is
+// Both read modes give the same index or the same failure, the streamed one
+// on any number of threads; an index built is
 // one the parser takes back, record for record; and the rebuild on disk
 // either writes exactly that index or leaves the old one untouched.
 //
 // Input layout:
-//   0  1  bit 0: a second archive is present
+//   0  1  bit 0: a second archive is present; bits 1-3: the streamed read's
+//           threads less one
 //   1  1  the first archive's number (1 + byte % 18)
 //   2  1  the second archive's number (1 + byte % 18; the first's when equal)
 //   3  2  length of the first archive's bytes (LE, modulo what is left + 1)
@@ -23,11 +25,11 @@ struct Outcome {
     std::string errorPath, errorCause;
 };
 
-Outcome Build(const std::string& dataFolder, IndexReadMode mode)
+Outcome Build(const std::string& dataFolder, IndexReadMode mode, unsigned threads)
 {
     Outcome outcome;
     try {
-        outcome.index = BuildFileIndex(dataFolder, mode);
+        outcome.index = BuildFileIndex(dataFolder, mode, threads);
     } catch (const FileError& e) {
         outcome.errorPath = e.Path();
         outcome.errorCause = e.Cause();
@@ -40,7 +42,9 @@ Outcome Build(const std::string& dataFolder, IndexReadMode mode)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InputReader reader(data, size);
-    const bool two = reader.Byte() & 1;
+    const uint8_t flags = reader.Byte();
+    const bool two = flags & 1;
+    const unsigned threads = 1 + ((flags >> 1) & 7);
     const int first = 1 + reader.Byte() % kLastIndexedArchive;
     const int second = 1 + reader.Byte() % kLastIndexedArchive;
     const size_t firstLength = reader.Number(2) % (reader.Left() + 1);
@@ -55,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::WriteScratchFile("data/" + IndexedArchiveName(second), secondBytes.data(), secondBytes.size());
     const std::string dataFolder = folder + "\\";
 
-    const Outcome whole = Build(dataFolder, IndexReadMode::WholeArchive);
-    const Outcome streamed = Build(dataFolder, IndexReadMode::Streamed);
+    const Outcome whole = Build(dataFolder, IndexReadMode::WholeArchive, 1);
+    const Outcome streamed = Build(dataFolder, IndexReadMode::Streamed, threads);
     FUZZ_CHECK(whole.index == streamed.index);
     FUZZ_CHECK(whole.errorPath == streamed.errorPath);
     FUZZ_CHECK(whole.errorCause == streamed.errorCause);

@@ -159,6 +159,19 @@ int main(int argc, char** argv)
     Seed("file_index", "one-archive", Concat({{0, 0, 0}, LE(static_cast<uint32_t>(twoEntries.size()), 2), twoEntries}));
     Seed("file_index", "two-archives",
          Concat({{1, 0, 4}, LE(static_cast<uint32_t>(twoEntries.size()), 2), twoEntries, other}));
+    // Entries larger than the streamed read takes whole with their
+    // neighbours, plain and RefPack, read on three threads.
+    Bytes noise(20000);
+    uint64_t state = 1;
+    for (uint8_t& b : noise) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        b = static_cast<uint8_t>(state >> 56);
+    }
+    const Bytes large = Archive({{"large.bin", noise},
+                                 {"large.fsh", RefPackCompress(noise)},
+                                 {"small.fsh", RefPackCompress(Text("small, small, small"))}});
+    Seed("file_index", "large-entries-three-threads",
+         Concat({{5, 2, 2}, LE(static_cast<uint32_t>(large.size()), 2), large}));
 
     // Index parser: a real index.
     fs::create_directories(g_work / "data");
