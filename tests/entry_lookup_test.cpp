@@ -65,8 +65,9 @@ TEST_P(EntryLookupTest, KeysAgreeWithTheComparison)
         for (const std::string& b : alphabet)
             for (const std::string& c : alphabet) {
                 const std::string x = a + c, y = b + c;
-                if (os::NamesEqualNoCase(x, y))
+                if (os::NamesEqualNoCase(x, y)) {
                     EXPECT_EQ(os::NameFoldKey(x), os::NameFoldKey(y)) << x << " " << y;
+                }
             }
 }
 
