@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // Largest declared size the 24-bit field can hold.
@@ -113,11 +114,21 @@ void RefPackWarnOfLength(size_t reached, size_t declared);
 // output and ends the process with exit status 3.
 std::unique_ptr<uint8_t[]> RefPackDecompress(const uint8_t* input, int32_t& size);
 
-// How hard the encoder looks for matches.
+// How hard the encoder looks for matches. Every level's stream decodes to
+// exactly its input, and the same input always gives the same stream.
 enum class RefPackLevel {
-    Fast,  // greedy with one step of lazy matching, short hash chains
-    Best,  // cost-optimal parse over deeper hash chains
+    Fast,    // greedy with one step of lazy matching over short hash chains
+    Normal,  // lazy matching priced by command bytes, chains keyed to the data
+    Best,    // the cheapest stream for the repeats of a binary-tree match finder
 };
+
+// The levels by their command-line names, fastest first.
+inline constexpr const char* kRefPackLevelNames[] = {"fast", "normal", "best"};
+inline constexpr RefPackLevel kRefPackDefaultLevel = RefPackLevel::Normal;
+
+// The level called `name` (one of kRefPackLevelNames); the default level
+// for any other name.
+RefPackLevel RefPackLevelNamed(std::string_view name);
 
 // The stream header forms the encoder can write.
 enum class RefPackHeaderForm {
