@@ -21,8 +21,9 @@ struct Match {
     uint32_t distance = 0;
 };
 
-// Four candidates a position; a repeat of 40 bytes ends the search. Eight
-// candidates made text 0.3% smaller at a third less speed.
+// Four candidates a position; a repeat of 40 bytes ends the search. Six
+// candidates made the bench's text 0.8% smaller (the game's text 0.1%) at
+// some 15% less speed.
 constexpr unsigned kDepth = 4;
 constexpr uint32_t kNiceLength = 40;
 constexpr unsigned kMaxHashBits = 16;
@@ -165,12 +166,13 @@ void ParseLazyWith(const uint8_t* data, size_t size, CommandWriter& writer)
         }
         misses = 0;
         // A copy one byte on is taken instead when it is worth more than
-        // this one by more than the literal it costs.
+        // this one by more than the literal it costs. Looking on again
+        // after such a step made text 0.1% smaller at 5% less speed.
         if (m.length < kNiceLength && pos + 1 < searchEnd) {
             const Match next = finder.Find(pos + 1, roomAt(pos + 1));
             if (next.length != 0 && Worth(next) > Worth(m) + 4) {
-            finder.Insert(++pos);
-            m = next;
+                finder.Insert(++pos);
+                m = next;
             }
         }
         const size_t lastInserted = pos;
