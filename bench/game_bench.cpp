@@ -197,7 +197,8 @@ const std::vector<Bytes>& GreedyStreamsOfTheMix()
     return streams;
 }
 
-template <RefPackDecodeResult (*Decode)(std::span<const uint8_t>, std::span<uint8_t>)>
+// kMemcpy: memcpy of the decoded size instead of Decode.
+template <RefPackDecodeResult (*Decode)(std::span<const uint8_t>, std::span<uint8_t>), bool kMemcpy = false>
 void BM_GameGreedyStreamDecode(benchmark::State& state)
 {
     if (!NeedGame(state))
@@ -211,7 +212,7 @@ void BM_GameGreedyStreamDecode(benchmark::State& state)
     for (auto _ : state) {
         for (size_t i = 0; i < streams.size(); ++i) {
             const size_t n = g.mixed[i].size();
-            if constexpr (Decode != nullptr)
+            if constexpr (!kMemcpy)
                 benchmark::DoNotOptimize(Decode(streams[i], {out.data(), n}));
             else
                 std::memcpy(out.data(), from.data(), n);
@@ -269,7 +270,7 @@ BENCHMARK(BM_GameGreedyStreamDecode<RefPackDecodeReference>)
     ->Name("BM_GameGreedyStreamDecodeReference")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_GameGreedyStreamDecode<nullptr>)
+BENCHMARK(BM_GameGreedyStreamDecode<RefPackDecodeInto, true>)
     ->Name("BM_GameGreedyStreamMemcpy")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

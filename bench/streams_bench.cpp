@@ -52,8 +52,8 @@ const StreamFolder& Streams()
     return folder;
 }
 
-// nullptr: memcpy of the decoded size.
-template <RefPackDecodeResult (*Decode)(std::span<const uint8_t>, std::span<uint8_t>)>
+// kMemcpy: memcpy of the decoded size instead of Decode.
+template <RefPackDecodeResult (*Decode)(std::span<const uint8_t>, std::span<uint8_t>), bool kMemcpy = false>
 void BM_StreamsDecode(benchmark::State& state)
 {
     const StreamFolder& f = Streams();
@@ -65,7 +65,7 @@ void BM_StreamsDecode(benchmark::State& state)
     for (auto _ : state) {
         for (const Bytes& s : f.streams) {
             const size_t n = ReadRefPackHeader(s.data(), s.size()).declaredSize;
-            if constexpr (Decode != nullptr)
+            if constexpr (!kMemcpy)
                 benchmark::DoNotOptimize(Decode(s, {out.data(), n}));
             else
                 std::memcpy(out.data(), from.data(), n);
@@ -82,6 +82,6 @@ BENCHMARK(BM_StreamsDecode<RefPackDecodeReference>)
     ->Name("BM_StreamsDecodeReference")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_StreamsDecode<nullptr>)->Name("BM_StreamsMemcpy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StreamsDecode<RefPackDecodeInto, true>)->Name("BM_StreamsMemcpy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

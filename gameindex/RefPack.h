@@ -122,12 +122,13 @@ enum class RefPackLevel {
     Best,    // the cheapest stream for the repeats of a binary-tree match finder
 };
 
-// The levels by their command-line names, fastest first.
+// The levels by their command-line names, fastest first, and the level of
+// the commands (pack build, refpack encode) when none is named.
 inline constexpr const char* kRefPackLevelNames[] = {"fast", "normal", "best"};
 inline constexpr RefPackLevel kRefPackDefaultLevel = RefPackLevel::Normal;
 
-// The level called `name` (one of kRefPackLevelNames); the default level
-// for any other name.
+// The level called `name` (one of kRefPackLevelNames); the commands'
+// default level for any other name.
 RefPackLevel RefPackLevelNamed(std::string_view name);
 
 // The stream header forms the encoder can write.
@@ -138,7 +139,8 @@ enum class RefPackHeaderForm {
 
 // A complete stream (header, commands, stop command) that decodes to
 // exactly `input`. Throws std::length_error for an input over
-// kRefPackMaxSize bytes, which the 24-bit size cannot declare.
+// kRefPackMaxSize bytes, which the 24-bit size cannot declare. Callers that
+// name no level (the demo game) get the fast level's streams, as always.
 std::vector<uint8_t> RefPackCompress(std::span<const uint8_t> input,
                                      RefPackHeaderForm header = RefPackHeaderForm::Short,
                                      RefPackLevel level = RefPackLevel::Fast);

@@ -80,7 +80,8 @@ public:
         const size_t carried = FlushLiteralRuns(end);
         uint8_t* out = Room(1 + 3);
         *out++ = static_cast<uint8_t>(0xFC | carried);
-        std::memcpy(out, data_ + end - carried, carried);
+        if (carried != 0)  // an empty input has no bytes at all
+            std::memcpy(out, data_ + end - carried, carried);
         used_ += 1 + carried;
         return std::vector<uint8_t>(buffer_.get(), buffer_.get() + used_);
     }

@@ -40,7 +40,9 @@ MatchTree::MatchTree(const uint8_t* data, size_t size, unsigned maxDepth, uint32
     size_t ring = 64;
     while (ring < 2 * kRefPackMaxLongDistance && ring < size)
         ring *= 2;
-    children_.assign(2 * ring, 0);
+    // Left uninitialized: a node's children are read only once its
+    // position is in, and adding a position writes both.
+    children_.reset(new uint32_t[2 * ring]);
     ringMask_ = ring - 1;
     lastOfThree_.assign(size_t{1} << kThreeHashBits, 0);
     threeChain_.assign(kRefPackMaxShortDistance, 0);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace refpack {
@@ -51,7 +52,7 @@ private:
     uint32_t cutLength_;
     unsigned hashBits_;
     std::vector<uint32_t> roots_;      // by 4-byte hash: the newest position plus one, 0 for none
-    std::vector<uint32_t> children_;   // by position in the ring: the subtree before, the one after
+    std::unique_ptr<uint32_t[]> children_;  // by position in the ring: the subtree before, the one after
     size_t ringMask_;
     std::vector<uint32_t> lastOfThree_;  // by 3-byte hash: the newest position plus one
     std::vector<uint32_t> threeChain_;   // by position modulo 1024: the one before it of its hash
