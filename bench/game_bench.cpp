@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "GreedyBaseline.h"
+#include "BenchEncoders.h"
 #include "archive/BigDirectory.h"
 #include "gameindex/EntryKey.h"
 #include "gameindex/FileIndex.h"
@@ -152,8 +152,9 @@ void BM_GameMeasure(benchmark::State& state)
     LabelDecode(state);
 }
 
-// range(0): 0 the fast level, 1 the best level, 2 the greedy unbounded-chain
-// baseline. Every entry is encoded on its own, as packs store them.
+// range(0): the encoder (BenchEncoders.h: 0 fast, 1 best, 2 the greedy
+// unbounded-chain baseline, 3 normal). Every entry is encoded on its own, as
+// packs store them.
 void BM_GameEncode(benchmark::State& state)
 {
     if (!NeedGame(state))
@@ -164,19 +165,14 @@ void BM_GameEncode(benchmark::State& state)
     for (auto _ : state) {
         encoded = 0;
         for (const Bytes& plain : g.mixed) {
-            const Bytes stream =
-                which == 2 ? GreedyUnboundedCompress(plain)
-                           : RefPackCompress(plain, RefPackHeaderForm::Short,
-                                             which == 1 ? RefPackLevel::Best : RefPackLevel::Fast);
+            const Bytes stream = BenchEncode(plain, which);
             encoded += stream.size();
             benchmark::DoNotOptimize(stream.data());
         }
     }
     // Every stream must decode back, or the ratio means nothing.
     for (const Bytes& plain : g.mixed) {
-        const Bytes stream = which == 2 ? GreedyUnboundedCompress(plain)
-                                        : RefPackCompress(plain, RefPackHeaderForm::Short,
-                                                          which == 1 ? RefPackLevel::Best : RefPackLevel::Fast);
+        const Bytes stream = BenchEncode(plain, which);
         Bytes back(plain.size());
         const RefPackDecodeResult r = RefPackDecodeReference(stream, back);
         if (r.produced != plain.size() || back != plain) {
@@ -186,7 +182,44 @@ void BM_GameEncode(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.mixedTotal));
     state.counters["ratio"] = static_cast<double>(encoded) / static_cast<double>(g.mixedTotal);
-    state.SetLabel(which == 0 ? "fast" : which == 1 ? "best" : "greedy unbounded chains (baseline)");
+    state.SetLabel(BenchEncoderName(which));
+}
+
+// The mix of the game's entries as the greedy baseline (the game maker's
+// kind of encoder) stores them: each decoder, and memcpy of the decoded
+// bytes.
+const std::vector<Bytes>& GreedyStreamsOfTheMix()
+{
+    static std::vector<Bytes> streams;
+    if (streams.empty())
+        for (const Bytes& plain : Game().mixed)
+            streams.push_back(GreedyUnboundedCompress(plain));
+    return streams;
+}
+
+// kMemcpy: memcpy of the decoded size instead of Decode.
+template <RefPackDecodeResult (*Decode)(std::span<const uint8_t>, std::span<uint8_t>), bool kMemcpy = false>
+void BM_GameGreedyStreamDecode(benchmark::State& state)
+{
+    if (!NeedGame(state))
+        return;
+    const GameCorpus& g = Game();
+    const std::vector<Bytes>& streams = GreedyStreamsOfTheMix();
+    size_t largest = 0;
+    for (const Bytes& plain : g.mixed)
+        largest = std::max(largest, plain.size());
+    Bytes out(largest), from(largest, 1);
+    for (auto _ : state) {
+        for (size_t i = 0; i < streams.size(); ++i) {
+            const size_t n = g.mixed[i].size();
+            if constexpr (!kMemcpy)
+                benchmark::DoNotOptimize(Decode(streams[i], {out.data(), n}));
+            else
+                std::memcpy(out.data(), from.data(), n);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(g.mixedTotal));
 }
 
 // The entry key of every name in the game, beside a copy of the same names'
@@ -228,6 +261,18 @@ BENCHMARK(BM_GameDecode<RefPackDecodeReference>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_GameMeasure)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GameEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GameEncode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GameGreedyStreamDecode<RefPackDecodeInto>)
+    ->Name("BM_GameGreedyStreamDecodeFast")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GameGreedyStreamDecode<RefPackDecodeReference>)
+    ->Name("BM_GameGreedyStreamDecodeReference")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GameGreedyStreamDecode<RefPackDecodeInto, true>)
+    ->Name("BM_GameGreedyStreamMemcpy")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,9 @@
 // RefPack decoding and encoding and the entry key, in bytes per second. The
 // baselines run in the same process on the same bytes: memcpy of the
-// decoded bytes, and the reference decoder that the tests trust.
+// decoded bytes and the reference decoder that the tests trust for
+// decoding, the greedy unbounded-chain encoder for encoding. The decoders
+// run on the fast level's streams and on the greedy encoder's, which are
+// the game maker's kind: long literal runs and long far copies.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEncoders.h"
 #include "gameindex/EntryKey.h"
 #include "gameindex/RefPack.h"
 
@@ -76,15 +80,16 @@ struct Sample {
     Bytes stream;
 };
 
-const Sample& SampleOf(int kind, RefPackLevel level = RefPackLevel::Fast)
+// The sample of `kind` (0 text, 1 binary, 2 random) encoded by `encoder`.
+const Sample& SampleOf(int kind, int encoder = kBenchFast)
 {
-    static std::vector<Sample> samples[2];
-    auto& list = samples[level == RefPackLevel::Best ? 1 : 0];
+    static std::vector<Sample> samples[kBenchEncoderCount];
+    auto& list = samples[encoder];
     if (list.empty()) {
         for (Bytes (*make)() : {Text, Binary, Random}) {
             Sample s;
             s.data = make();
-            s.stream = RefPackCompress(s.data, RefPackHeaderForm::Short, level);
+            s.stream = BenchEncode(s.data, encoder);
             list.push_back(std::move(s));
         }
     }
@@ -95,9 +100,10 @@ const char* KindName(int kind) { return kind == 0 ? "text" : kind == 1 ? "binary
 
 void Label(benchmark::State& state, const Sample& s)
 {
+    const double ratio = static_cast<double>(s.stream.size()) / static_cast<double>(s.data.size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.data.size()));
-    state.SetLabel(std::string(KindName(static_cast<int>(state.range(0)))) + ", ratio " +
-                   std::to_string(static_cast<double>(s.stream.size()) / static_cast<double>(s.data.size())));
+    state.SetLabel(std::string(KindName(static_cast<int>(state.range(0)))) + ", ratio " + std::to_string(ratio));
+    state.counters["ratio"] = ratio;
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -112,9 +118,11 @@ void BM_Memcpy(benchmark::State& state)
     Label(state, s);
 }
 
+// range(0): the kind of data; the template argument: whose streams.
+template <int kEncoder>
 void BM_DecodeFast(benchmark::State& state)
 {
-    const Sample& s = SampleOf(static_cast<int>(state.range(0)));
+    const Sample& s = SampleOf(static_cast<int>(state.range(0)), kEncoder);
     Bytes out(s.data.size());
     for (auto _ : state) {
         const RefPackDecodeResult r = RefPackDecodeInto(s.stream, out);
@@ -126,9 +134,10 @@ void BM_DecodeFast(benchmark::State& state)
     Label(state, s);
 }
 
+template <int kEncoder>
 void BM_DecodeReference(benchmark::State& state)
 {
-    const Sample& s = SampleOf(static_cast<int>(state.range(0)));
+    const Sample& s = SampleOf(static_cast<int>(state.range(0)), kEncoder);
     Bytes out(s.data.size());
     for (auto _ : state) {
         const RefPackDecodeResult r = RefPackDecodeReference(s.stream, out);
@@ -151,20 +160,18 @@ void BM_Decompress(benchmark::State& state)
     Label(state, s);
 }
 
-void BM_EncodeFast(benchmark::State& state)
+// range(0): the kind of data; range(1): the encoder (BenchEncoders.h).
+void BM_Encode(benchmark::State& state)
 {
-    const Sample& s = SampleOf(static_cast<int>(state.range(0)), RefPackLevel::Fast);
+    const int encoder = static_cast<int>(state.range(1));
+    const Sample& s = SampleOf(static_cast<int>(state.range(0)), encoder);
     for (auto _ : state)
-        benchmark::DoNotOptimize(RefPackCompress(s.data, RefPackHeaderForm::Short, RefPackLevel::Fast));
+        benchmark::DoNotOptimize(BenchEncode(s.data, encoder));
+    Bytes back(s.data.size());
+    if (RefPackDecodeReference(s.stream, back).produced != s.data.size() || back != s.data)
+        state.SkipWithError("the stream does not decode back to its input");
     Label(state, s);
-}
-
-void BM_EncodeBest(benchmark::State& state)
-{
-    const Sample& s = SampleOf(static_cast<int>(state.range(0)), RefPackLevel::Best);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(RefPackCompress(s.data, RefPackHeaderForm::Short, RefPackLevel::Best));
-    Label(state, s);
+    state.SetLabel(std::string(KindName(static_cast<int>(state.range(0)))) + ", " + BenchEncoderName(encoder));
 }
 
 void BM_MakeEntryKey(benchmark::State& state)
@@ -184,11 +191,15 @@ void BM_MakeEntryKey(benchmark::State& state)
 }
 
 BENCHMARK(BM_Memcpy)->DenseRange(0, 2);
-BENCHMARK(BM_DecodeFast)->DenseRange(0, 2);
-BENCHMARK(BM_DecodeReference)->DenseRange(0, 2);
+BENCHMARK(BM_DecodeFast<kBenchFast>)->Name("BM_DecodeFast")->DenseRange(0, 2);
+BENCHMARK(BM_DecodeReference<kBenchFast>)->Name("BM_DecodeReference")->DenseRange(0, 2);
+BENCHMARK(BM_DecodeFast<kBenchGreedy>)->Name("BM_GreedyStreamDecodeFast")->DenseRange(0, 2);
+BENCHMARK(BM_DecodeReference<kBenchGreedy>)->Name("BM_GreedyStreamDecodeReference")->DenseRange(0, 2);
 BENCHMARK(BM_Decompress)->DenseRange(0, 2);
-BENCHMARK(BM_EncodeFast)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeBest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)
+    ->ArgsProduct({{0, 1, 2}, {kBenchFast, kBenchNormal, kBenchBest, kBenchGreedy}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_MakeEntryKey);
 
 }  // namespace

@@ -71,8 +71,11 @@ cat "$data"/zdata_*.big >/dev/null
 
 # --- RefPack on the game's entries -------------------------------------------
 echo "RefPack benchmarks on the game's entries ..." >&2
+# BIGPATCH_BENCH_STREAMS=DIR adds the decoders on the RefPack files in DIR.
+filter='BM_Game|BM_(Memcpy|DecodeFast|DecodeReference|GreedyStreamDecodeFast|GreedyStreamDecodeReference)/|BM_Encode/[01]/'
+[ -n "${BIGPATCH_BENCH_STREAMS:-}" ] && filter+='|BM_Streams'
 BIGPATCH_BENCH_GAME=$data taskset -c "${cpus%%[-,]*}" "$bench" \
-    --benchmark_filter='BM_Game|BM_(Memcpy|DecodeFast|DecodeReference)/' \
+    --benchmark_filter="$filter" \
     --benchmark_format=json >"$work/bench.json" 2>/dev/null
 bench_field() { # NAME FIELD
     python3 - "$work/bench.json" "$1" "$2" <<'EOF'
@@ -266,15 +269,43 @@ row "entry key, game names (MB/s; vs memcpy of names)" "$(mbs BM_GameMakeEntryKe
     "$(ratio "$(bench_field BM_GameMakeEntryKey bytes_per_second)" "$(bench_field BM_GameNamesMemcpy bytes_per_second)")"
 row "command walk (index), game (GB/s; vs decode)" "$(gbs BM_GameMeasure/real_time)" "$(gbs BM_GameDecodeFast/real_time)" \
     "$(ratio "$(bench_field BM_GameMeasure/real_time bytes_per_second)" "$(bench_field BM_GameDecodeFast/real_time bytes_per_second)")"
-greedy_ratio=$(bench_field BM_GameEncode/2/iterations:1/real_time ratio)
-greedy_speed=$(bench_field BM_GameEncode/2/iterations:1/real_time bytes_per_second)
-for k in 0:fast 1:best; do
-    name=BM_GameEncode/${k%%:*}/iterations:1/real_time
-    row "encode ${k#*:}, game mix (ratio; vs greedy)" "$(awk -v r="$(bench_field "$name" ratio)" 'BEGIN { printf "%.4f", r }')" \
-        "$(awk -v r="$greedy_ratio" 'BEGIN { printf "%.4f", r }')" "$(ratio "$(bench_field "$name" ratio)" "$greedy_ratio")"
-    row "encode ${k#*:}, game mix (MB/s; vs greedy)" "$(mbs "$name")" "$(mbs BM_GameEncode/2/iterations:1/real_time)" \
-        "$(ratio "$(bench_field "$name" bytes_per_second)" "$greedy_speed")"
+# The encoder levels against the greedy unbounded-chain encoder (the game
+# maker's kind), and the decoder on that encoder's streams, whose long
+# literal runs and long far copies are what the game's own entries hold.
+encode_name() { # SET LEVEL: the benchmark of a level (0 fast, 1 best, 2 greedy, 3 normal) on a set
+    case $1 in
+    game) echo "BM_GameEncode/$2/iterations:1/real_time" ;;
+    text) echo "BM_Encode/0/$2/iterations:2" ;;
+    binary) echo "BM_Encode/1/$2/iterations:2" ;;
+    esac
+}
+for set in game:"game mix" text:text binary:binary; do
+    greedy=$(encode_name "${set%%:*}" 2)
+    for k in 0:fast 3:normal 1:best; do
+        name=$(encode_name "${set%%:*}" "${k%%:*}")
+        row "encode ${k#*:}, ${set#*:} (ratio; vs greedy)" "$(awk -v r="$(bench_field "$name" ratio)" 'BEGIN { printf "%.4f", r }')" \
+            "$(awk -v r="$(bench_field "$greedy" ratio)" 'BEGIN { printf "%.4f", r }')" \
+            "$(ratio "$(bench_field "$name" ratio)" "$(bench_field "$greedy" ratio)")"
+        row "encode ${k#*:}, ${set#*:} (MB/s; vs greedy)" "$(mbs "$name")" "$(mbs "$greedy")" \
+            "$(ratio "$(bench_field "$name" bytes_per_second)" "$(bench_field "$greedy" bytes_per_second)")"
+    done
 done
+decode_rows() { # LABEL FAST REFERENCE MEMCPY
+    row "decode, $1 (GB/s; vs reference)" "$(gbs "$2")" "$(gbs "$3")" \
+        "$(ratio "$(bench_field "$2" bytes_per_second)" "$(bench_field "$3" bytes_per_second)")"
+    row "decode, $1 (GB/s; vs memcpy)" "$(gbs "$2")" "$(gbs "$4")" \
+        "$(ratio "$(bench_field "$2" bytes_per_second)" "$(bench_field "$4" bytes_per_second)")"
+}
+decode_rows "game mix, greedy streams" BM_GameGreedyStreamDecodeFast/real_time \
+    BM_GameGreedyStreamDecodeReference/real_time BM_GameGreedyStreamMemcpy/real_time
+for k in 0:text 1:binary 2:random; do
+    decode_rows "${k#*:}, greedy streams" "BM_GreedyStreamDecodeFast/${k%%:*}" \
+        "BM_GreedyStreamDecodeReference/${k%%:*}" "BM_Memcpy/${k%%:*}"
+done
+if [ -n "${BIGPATCH_BENCH_STREAMS:-}" ]; then
+    decode_rows "files in BIGPATCH_BENCH_STREAMS" BM_StreamsDecodeFast/real_time \
+        BM_StreamsDecodeReference/real_time BM_StreamsMemcpy/real_time
+fi
 cat_decode=$(awk -v a="${cat_all% *}" -v d="$decode_s" 'BEGIN { printf "%.3f", a + d }')
 row "fat rebuild (s; vs cat of data + decode)" "$rebuild_s" "$cat_decode" "$(ratio "$rebuild_s" "$cat_decode")"
 row "fat rebuild (s; vs decode of its entries)" "$rebuild_s" "$decode_s" "$(ratio "$rebuild_s" "$decode_s")"

@@ -174,7 +174,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
 
     std::vector<PackIssue> notes = manifest.diagnostics;
     BigArchive pack = AssemblePack(FromHost(outOption), manifest, entries,
-                                   level == "best" ? RefPackLevel::Best : RefPackLevel::Fast, notes);
+                                   RefPackLevelNamed(level), notes);
     std::vector<PackIssue> issues = InLineOrder(notes);
     // The checks see the pack exactly as it will be written.
     InstallRecordList records;
@@ -321,12 +321,13 @@ void AddPackCommand(CLI::App& app)
     SetAction(init, [] { return Init(initFolder); });
 
     CLI::App* build = pack->add_subcommand("build", "Make a pack from a manifest; nothing is written when it has errors");
-    static std::string buildManifest, buildOut = kPackFileName, buildGame, buildLevel = "fast";
+    static std::string buildManifest, buildOut = kPackFileName, buildGame, buildLevel = "normal";
     build->add_option("MANIFEST", buildManifest, "the manifest")->required();
     build->add_option("-o", buildOut, "the pack to write (default: files.data in the current folder)");
     build->add_option("--game", buildGame, "also check the records against this game folder");
-    build->add_option("--level", buildLevel, "RefPack effort: fast (default) or best (smallest, slower)")
-        ->check(CLI::IsMember({"fast", "best"}));
+    build->add_option("--level", buildLevel, "RefPack effort: fast, normal (default) or best (smallest, slowest)")
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kRefPackLevelNames), std::end(kRefPackLevelNames))));
     SetAction(build, [] { return Build(buildManifest, buildOut, buildGame, buildLevel); });
 
     CLI::App* show = pack->add_subcommand("show", "The pack's records decoded, then its entries no record names");

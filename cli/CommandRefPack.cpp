@@ -91,7 +91,7 @@ int Encode(const std::string& in, const std::string& out, int header, const std:
     }
     const std::vector<uint8_t> stream =
         RefPackCompress(data, header == 11 ? RefPackHeaderForm::Long : RefPackHeaderForm::Short,
-                        level == "best" ? RefPackLevel::Best : RefPackLevel::Fast);
+                        RefPackLevelNamed(level));
     os::WriteWholeFile(stream.data(), stream.size(), FromHost(out));
     return kExitOk;
 }
@@ -187,14 +187,15 @@ void AddRefPackCommand(CLI::App& app)
     SetAction(decode, [] { return Decode(decodeIn, decodeOut, decodeForce); });
 
     CLI::App* encode = refpack->add_subcommand("encode", "Compress IN (at most 16777215 bytes) to OUT");
-    static std::string encodeIn, encodeOut, level = "fast";
+    static std::string encodeIn, encodeOut, level = "normal";
     static int header = 10;
     encode->add_option("IN", encodeIn, "the file to compress")->required();
     encode->add_option("OUT", encodeOut, "the RefPack stream to write")->required();
     encode->add_option("--header", header, "10: the 5-byte header (default); 11: 8 bytes, the last three zero")
         ->check(CLI::IsMember({10, 11}));
-    encode->add_option("--level", level, "fast (default) or best (smallest output, slower)")
-        ->check(CLI::IsMember({"fast", "best"}));
+    encode->add_option("--level", level, "fast, normal (default) or best (smallest output, slowest)")
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(kRefPackLevelNames), std::end(kRefPackLevelNames))));
     SetAction(encode, [] { return Encode(encodeIn, encodeOut, header, level); });
 
     CLI::App* info = refpack->add_subcommand(

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // Largest declared size the 24-bit field can hold.
@@ -113,11 +114,22 @@ void RefPackWarnOfLength(size_t reached, size_t declared);
 // output and ends the process with exit status 3.
 std::unique_ptr<uint8_t[]> RefPackDecompress(const uint8_t* input, int32_t& size);
 
-// How hard the encoder looks for matches.
+// How hard the encoder looks for matches. Every level's stream decodes to
+// exactly its input, and the same input always gives the same stream.
 enum class RefPackLevel {
-    Fast,  // greedy with one step of lazy matching, short hash chains
-    Best,  // cost-optimal parse over deeper hash chains
+    Fast,    // greedy with one step of lazy matching over short hash chains
+    Normal,  // lazy matching priced by command bytes, chains keyed to the data
+    Best,    // the cheapest stream for the repeats of a binary-tree match finder
 };
+
+// The levels by their command-line names, fastest first, and the level of
+// the commands (pack build, refpack encode) when none is named.
+inline constexpr const char* kRefPackLevelNames[] = {"fast", "normal", "best"};
+inline constexpr RefPackLevel kRefPackDefaultLevel = RefPackLevel::Normal;
+
+// The level called `name` (one of kRefPackLevelNames); the commands'
+// default level for any other name.
+RefPackLevel RefPackLevelNamed(std::string_view name);
 
 // The stream header forms the encoder can write.
 enum class RefPackHeaderForm {
@@ -127,7 +139,8 @@ enum class RefPackHeaderForm {
 
 // A complete stream (header, commands, stop command) that decodes to
 // exactly `input`. Throws std::length_error for an input over
-// kRefPackMaxSize bytes, which the 24-bit size cannot declare.
+// kRefPackMaxSize bytes, which the 24-bit size cannot declare. Callers that
+// name no level (the demo game) get the fast level's streams, as always.
 std::vector<uint8_t> RefPackCompress(std::span<const uint8_t> input,
                                      RefPackHeaderForm header = RefPackHeaderForm::Short,
                                      RefPackLevel level = RefPackLevel::Fast);

@@ -8,10 +8,18 @@
 #include <vector>
 
 #include "gameindex/RefPack.h"
+#include "gameindex/RefPackParsers.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+constexpr RefPackLevel kLevels[] = {RefPackLevel::Fast, RefPackLevel::Normal, RefPackLevel::Best};
+
+std::string LevelName(RefPackLevel level)
+{
+    return level == RefPackLevel::Fast ? "fast" : level == RefPackLevel::Normal ? "normal" : "best";
+}
 
 Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -382,6 +390,21 @@ Bytes RepeatAt(size_t distance, size_t length)
     return b;
 }
 
+// Records of `recordSize` bytes, one byte of one record in three changed,
+// as the game's tables hold.
+Bytes RecordsOf(size_t recordSize, size_t n)
+{
+    std::mt19937 rng(static_cast<uint32_t>(recordSize));
+    Bytes record = RandomBytes(recordSize, 11), b;
+    while (b.size() < n) {
+        if (rng() % 3 == 0)
+            record[rng() % recordSize] = static_cast<uint8_t>(rng());
+        b.insert(b.end(), record.begin(), record.end());
+    }
+    b.resize(n);
+    return b;
+}
+
 struct RoundTripCase {
     std::string what;
     Bytes data;
@@ -400,6 +423,8 @@ std::vector<RoundTripCase> RoundTripCases()
         {"text", SomeText(200000)},
         {"random", RandomBytes(70000, 1)},
         {"random then its copy", [] { Bytes b = RandomBytes(40000, 2); Bytes c(b); b.insert(b.end(), c.begin(), c.end()); return b; }()},
+        {"records", RecordsOf(37, 50000)},
+        {"text, then bytes that are not", [] { Bytes b = SomeText(6000); Bytes r = RandomBytes(6000, 4); b.insert(b.end(), r.begin(), r.end()); b.insert(b.end(), r.begin(), r.end()); return b; }()},
         {"binary", [] { Bytes b; for (uint32_t i = 0; i < 30000; ++i) { uint32_t v = i * i / 7; for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k))); } return b; }()},
     };
     for (size_t distance : {kRefPackMaxShortDistance, kRefPackMaxMediumDistance, kRefPackMaxLongDistance})
@@ -422,9 +447,9 @@ TEST(RefPackCompress, RoundTrips)
     bool formsSeen[kFormCount] = {};
     bool stopLiteralsSeen = false;
     for (const RoundTripCase& c : RoundTripCases()) {
-        for (RefPackLevel level : {RefPackLevel::Fast, RefPackLevel::Best}) {
+        for (RefPackLevel level : kLevels) {
             for (RefPackHeaderForm form : {RefPackHeaderForm::Short, RefPackHeaderForm::Long}) {
-                SCOPED_TRACE(c.what + (level == RefPackLevel::Best ? ", best" : ", fast") +
+                SCOPED_TRACE(c.what + ", " + LevelName(level) +
                              (form == RefPackHeaderForm::Long ? ", header 11" : ", header 10"));
                 const Bytes stream = RefPackCompress(c.data, form, level);
                 ASSERT_GE(stream.size(), form == RefPackHeaderForm::Long ? 9u : 6u);
@@ -462,17 +487,17 @@ TEST(RefPackCompress, FindsRepeatsAtEveryDistanceLimit)
 {
     for (size_t distance : {kRefPackMaxShortDistance, kRefPackMaxMediumDistance, kRefPackMaxLongDistance}) {
         for (size_t length : {3, 4, 5, 10, 67, 1028}) {
-            for (RefPackLevel level : {RefPackLevel::Fast, RefPackLevel::Best}) {
-                SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(distance) +
-                             (level == RefPackLevel::Best ? ", best" : ", fast"));
+            for (RefPackLevel level : kLevels) {
+                SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(distance) + ", " + LevelName(level));
                 const Walk w = WalkStream(RefPackCompress(RepeatAt(distance, length), RefPackHeaderForm::Short, level));
                 size_t covered = 0;  // bytes of the repeat copied from exactly `distance` back
                 for (const Copy& c : w.copies)
                     if (c.distance == distance && c.at >= distance && c.at < distance + length)
                         covered += std::min(c.length, distance + length - c.at);
-                // The fast level speeds through bytes that do not repeat,
-                // so after a long random stretch only a repeat long enough
-                // to be landed on is sure to be found (and then whole).
+                // The fast and normal levels speed through bytes that do
+                // not repeat, so after a long random stretch only a repeat
+                // long enough to be landed on is sure to be found (and then
+                // whole).
                 const bool sure = level == RefPackLevel::Best || length >= 21;
                 if (length < MinLengthFor(distance)) {
                     EXPECT_EQ(covered, 0u);
@@ -492,15 +517,114 @@ TEST(RefPackCompress, CompressesWhatRepeats)
         {RandomBytes(1 << 16, 3), 1.02}, // random: barely any growth
     };
     for (const auto& [data, ratio] : cases) {
-        for (RefPackLevel level : {RefPackLevel::Fast, RefPackLevel::Best}) {
+        for (RefPackLevel level : kLevels) {
             const size_t size = RefPackCompress(data, RefPackHeaderForm::Short, level).size();
-            EXPECT_LT(static_cast<double>(size), ratio * static_cast<double>(data.size()));
+            EXPECT_LT(static_cast<double>(size), ratio * static_cast<double>(data.size())) << LevelName(level);
         }
     }
-    // The best level is never worse than the fast one on these inputs.
-    for (const Bytes& data : {SomeText(1 << 18), RepeatAt(kRefPackMaxLongDistance, 1028)})
-        EXPECT_LE(RefPackCompress(data, RefPackHeaderForm::Short, RefPackLevel::Best).size(),
-                  RefPackCompress(data, RefPackHeaderForm::Short, RefPackLevel::Fast).size());
+    // Each level is no worse than the one before it on these inputs.
+    for (const Bytes& data : {SomeText(1 << 18), RepeatAt(kRefPackMaxLongDistance, 1028), RecordsOf(48, 1 << 16)}) {
+        size_t before = SIZE_MAX;
+        for (RefPackLevel level : kLevels) {
+            const size_t size = RefPackCompress(data, RefPackHeaderForm::Short, level).size();
+            EXPECT_LE(size, before) << LevelName(level);
+            before = size;
+        }
+    }
+}
+
+// Where every candidate is looked at, the best level's stream is the
+// cheapest there is: the same size as the cheapest parse found by trying
+// every copy at every position (all distances, all lengths) with the
+// literal runs priced exactly.
+TEST(RefPackCompress, BestLevelFindsTheCheapestStream)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 150; ++round) {
+        const size_t n = 1 + rng() % 900;
+        // Few values (many repeats), more (short repeats between literals),
+        // or any (long literal runs).
+        const unsigned alphabets[] = {1 + rng() % 5, 12, 40, 256};
+        const unsigned alphabet = alphabets[round % 4];
+        Bytes data(n);
+        for (auto& b : data)
+            b = static_cast<uint8_t>(rng() % alphabet);
+        if (round % 3 == 0)  // long repeats too
+            for (size_t i = n / 2; i < n; ++i)
+                if (rng() % 8 != 0)
+                    data[i] = data[i - n / 3];
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " bytes of " +
+                     std::to_string(alphabet) + " values");
+
+        // Brute force: cheapest[j] encodes the first j bytes, cheapestAtCopy[j]
+        // those that end with a copy (or nothing). A run of r literals costs r,
+        // plus one literal command per started 112 of its 4-aligned part.
+        constexpr size_t kNone = SIZE_MAX / 2;
+        std::vector<size_t> cheapest(n + 1, kNone), cheapestAtCopy(n + 1, kNone);
+        cheapestAtCopy[0] = 0;
+        auto runPrice = [](size_t run) { return run + (run / 4 + 27) / 28; };
+        for (size_t j = 0; j <= n; ++j) {
+            for (size_t i = 0; i <= j; ++i)
+                cheapest[j] = std::min(cheapest[j], cheapestAtCopy[i] + runPrice(j - i));
+            for (size_t distance = 1; distance <= j; ++distance) {
+                size_t longest = 0;
+                while (j + longest < n && longest < kRefPackMaxLongLength && data[j + longest] == data[j + longest - distance])
+                    ++longest;
+                for (size_t length = 3; length <= longest; ++length) {
+                    size_t command = 0;
+                    if (length <= kRefPackMaxShortLength && distance <= kRefPackMaxShortDistance)
+                        command = 2;
+                    else if (length >= 4 && length <= kRefPackMaxMediumLength && distance <= kRefPackMaxMediumDistance)
+                        command = 3;
+                    else if (length >= 5)
+                        command = 4;
+                    if (command != 0)
+                        cheapestAtCopy[j + length] = std::min(cheapestAtCopy[j + length], cheapest[j] + command);
+                }
+            }
+        }
+        const size_t optimum = 5 + cheapest[n] + 1;  // header, commands, stop command
+
+        const Bytes header = {0x10, 0xFB, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+        refpack::CommandWriter writer(data.data(), n, header);
+        const Bytes stream = refpack::ParseOptimal(data.data(), n, writer, {1u << 30, kRefPackMaxLongLength});
+        EXPECT_EQ(stream.size(), optimum);
+        Bytes decoded;
+        DecodeBoth(stream, n, &decoded);
+        ASSERT_EQ(decoded, data);
+        // The level's own reach finds the cheapest stream or comes close.
+        const Bytes level = RefPackCompress(data, RefPackHeaderForm::Short, RefPackLevel::Best);
+        EXPECT_LE(level.size(), optimum + optimum / 50 + 1);
+    }
+}
+
+// The same input gives the same stream at every level, whatever the memory
+// the encoder's tables are made in held before.
+TEST(RefPackCompress, SameInputSameStream)
+{
+    const Bytes inputs[] = {SomeText(300000), RecordsOf(40, 200000), RandomBytes(50000, 8)};
+    for (const Bytes& input : inputs) {
+        for (RefPackLevel level : kLevels) {
+            SCOPED_TRACE(LevelName(level));
+            std::vector<Bytes> streams;
+            for (uint8_t fill : {0x00, 0xA5, 0xFF}) {
+                // Freed blocks of the sizes the tables take, full of `fill`.
+                for (size_t size : {size_t{1} << 16, size_t{1} << 19, size_t{1} << 21})
+                    std::fill_n(std::make_unique<uint8_t[]>(size).get(), size, fill);
+                streams.push_back(RefPackCompress(input, RefPackHeaderForm::Short, level));
+            }
+            EXPECT_EQ(streams[0], streams[1]);
+            EXPECT_EQ(streams[0], streams[2]);
+        }
+    }
+}
+
+TEST(RefPackCompress, LevelsByName)
+{
+    for (size_t i = 0; i < std::size(kRefPackLevelNames); ++i)
+        EXPECT_EQ(LevelName(RefPackLevelNamed(kRefPackLevelNames[i])), kRefPackLevelNames[i]);
+    EXPECT_EQ(RefPackLevelNamed("medium"), kRefPackDefaultLevel);
+    EXPECT_EQ(kRefPackDefaultLevel, RefPackLevel::Normal);
 }
 
 TEST(RefPackCompress, RefusesWhatTheSizeFieldCannotHold)
@@ -521,7 +645,7 @@ TEST(RefPackDecode, FastAgreesWithReferenceOnDamagedStreams)
     for (int round = 0; round < 400; ++round) {
         const Bytes& source = sources[round % std::size(sources)];
         Bytes stream = RefPackCompress(source, round & 1 ? RefPackHeaderForm::Long : RefPackHeaderForm::Short,
-                                       round & 2 ? RefPackLevel::Best : RefPackLevel::Fast);
+                                       kLevels[(round >> 1) % std::size(kLevels)]);
         const int changes = 1 + static_cast<int>(rng() % 4);
         for (int k = 0; k < changes; ++k)
             stream[5 + rng() % (stream.size() - 5)] = static_cast<uint8_t>(rng());

@@ -84,12 +84,13 @@ json_check info9.json 'assert doc["wrapper"] == "EAR" and doc["wrapperSize"] == 
 [ $? -eq 1 ] && grep -q "text.in" err.txt && [ ! -s out.txt ] || fail "info of no RefPack stream: $(cat err.txt)"
 
 # Round trips, both header forms and both levels.
+# Round trips, both header forms and every level.
 for i in $(seq 1 3000); do echo "line $i of some text that repeats $((i % 17))"; done > text.txt
 head -c 100000 /dev/urandom > random.bin
 : > empty.bin
 for f in text.txt random.bin empty.bin; do
     for header in 10 11; do
-        for level in fast best; do
+        for level in fast normal best; do
             "$BIGPATCH" refpack encode "$f" "$f.rp" --header $header --level $level || fail "encode $f $header $level"
             first=$(od -An -tx1 -N2 "$f.rp" | tr -d ' ')
             [ "$first" = "${header}fb" ] || fail "header of $f: $first"
@@ -102,6 +103,8 @@ done
 "$BIGPATCH" refpack encode text.txt text.rp || fail "encode with defaults"
 [ "$(od -An -tx1 -N5 text.rp | tr -d ' ')" = "10fb$(printf '%06x' "$(stat -c %s text.txt)")" ] || fail "default header"
 [ "$(stat -c %s text.rp)" -lt $(( $(stat -c %s text.txt) / 3 )) ] || fail "text does not compress"
+"$BIGPATCH" refpack encode text.txt text.normal.rp --level normal
+cmp -s text.rp text.normal.rp || fail "the default level is not normal"
 "$BIGPATCH" refpack encode text.txt text11.rp --header 11
 [ "$(od -An -tx1 -j5 -N3 text11.rp | tr -d ' ')" = "000000" ] || fail "header 11 skipped bytes are not zero"
 

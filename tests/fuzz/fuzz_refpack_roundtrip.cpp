@@ -1,9 +1,11 @@
-// The RefPack encoder on any bytes, at either level and in either header
+// The RefPack encoder on any bytes, at every level and in either header
 // form: the stream decodes back to exactly its input, with both decoders and
-// the game's call, and says so in its header.
+// the game's call, says so in its header, and is the same stream when made
+// again.
 //
 // Input layout:
-//   0  1  bit 0: level (0 fast, 1 best); bit 1: header form (0 short, 1 long)
+//   0  1  bit 0: best level; bit 2: normal level (neither: fast);
+//         bit 1: header form (0 short, 1 long)
 //   1  .  the bytes to compress
 #include <cstring>
 
@@ -14,11 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InputReader reader(data, size);
     const uint8_t options = reader.Byte();
-    const RefPackLevel level = (options & 1) ? RefPackLevel::Best : RefPackLevel::Fast;
+    const RefPackLevel level = (options & 1)   ? RefPackLevel::Best
+                               : (options & 4) ? RefPackLevel::Normal
+                                               : RefPackLevel::Fast;
     const RefPackHeaderForm form = (options & 2) ? RefPackHeaderForm::Long : RefPackHeaderForm::Short;
     const std::vector<uint8_t> original = reader.Rest();
 
     const std::vector<uint8_t> encoded = RefPackCompress(original, form, level);
+    FUZZ_CHECK(RefPackCompress(original, form, level) == encoded);
     const fuzz::GuardedBuffer stream(encoded.data(), encoded.size());
     const std::span<const uint8_t> in(stream.Data(), stream.Size());
 

@@ -152,6 +152,8 @@ int main(int argc, char** argv)
     // Encoder round trip: options, bytes.
     Seed("refpack_roundtrip", "fast-short", Concat({{0}, sample}));
     Seed("refpack_roundtrip", "best-long", Concat({{3}, sample}));
+    Seed("refpack_roundtrip", "normal-short", Concat({{4}, sample}));
+    Seed("refpack_roundtrip", "normal-long-records", Concat({{6}, Bytes(3000, 'a'), sample, sample}));
     Seed("refpack_roundtrip", "zeros", Concat({{1}, Bytes(2000, 0)}));
 
     // Index rebuild: flags, numbers, first length, archives.
