@@ -33,10 +33,10 @@ int List(const std::string& archivePath, bool json)
         PrintJsonDocument(out);
         return kExitOk;
     }
-    std::printf("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
+    Print("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         const BigDirectoryEntry& e = directory.entries[i];
-        std::printf("%7zu %10d %10u  %s\n", i, e.offset, e.size, ToHost(e.name).c_str());
+        Print("%7zu %10d %10u  %s\n", i, e.offset, e.size, ToHost(e.name).c_str());
     }
     return kExitOk;
 }
@@ -77,7 +77,7 @@ int Extract(const std::string& archivePath, const std::vector<std::string>& name
                 chosen.push_back(i);
     } else {
         for (const std::string& name : names) {
-            const int32_t index = archive.FindEntry(FromHost(name));
+            const int32_t index = archive.FindEntry(NameFromHost(name));
             if (index < 0) {
                 Error(archivePath + ": no entry named \"" + name + "\"");
                 return kExitFailed;
@@ -127,11 +127,10 @@ int Create(const std::string& outPath, const std::string& from, const std::vecto
         }
     } else {
         for (const std::string& file : files) {
-            const std::string path = FromHost(file);
-            const size_t cut = path.find_last_of("\\/");
+            const size_t cut = file.find_last_of("\\/");
             BigEntry entry;
-            entry.name = cut == std::string::npos ? path : path.substr(cut + 1);
-            entry.data = os::ReadWholeFile(path);
+            entry.name = NameFromHost(cut == std::string::npos ? file : file.substr(cut + 1));
+            entry.data = os::ReadWholeFile(FromHost(file));
             entry.size = static_cast<uint32_t>(entry.data.size());
             archive.AddEntry(std::move(entry));
         }

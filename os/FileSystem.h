@@ -81,7 +81,8 @@ ErrorCode RemoveFolder(const std::string& host);   // an empty one; a link fails
 // Flushes the folder's entries to disk where the system needs that (nothing
 // on Windows); `opened` tells whether the failure came after opening it.
 ErrorCode FlushFolder(const std::string& host, bool& opened);
-// A level of a path that is a drive ("C:"), which is never created.
+// A level of a path (the caller's, not the host's) that is a drive ("C:"),
+// which is never created.
 bool IsDrive(const std::string& level);
 ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes);
 
