@@ -100,6 +100,23 @@ bool IsAbsolute(const std::string& path)
     return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
 }
 
+// A source as the manifest writes it, the host's text, as a path under
+// `folder`: its names as they are, either separator a separator, as the
+// manifest may have been written on either system.
+std::string SourcePath(const std::string& folder, const std::string& source)
+{
+    std::string path;
+    size_t start = 0;
+    while (start <= source.size()) {
+        const size_t end = std::min(source.find_first_of("\\/", start), source.size());
+        path += FromHost(source.substr(start, end - start));
+        if (end < source.size())
+            path += source[end];
+        start = end + 1;
+    }
+    return IsAbsolute(source) ? path : JoinPath(folder, path);
+}
+
 int Init(const std::string& folderOption)
 {
     const std::string folder = FromHost(folderOption);
@@ -156,7 +173,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
         ParsePackManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     const std::string folder = FolderOf(manifestPath);
     const std::vector<PackEntrySource> entries = GatherPackEntries(manifest, [&](const std::string& source) {
-        return os::ReadWholeFile(IsAbsolute(source) ? source : JoinPath(folder, source));
+        return os::ReadWholeFile(SourcePath(folder, source));
     });
     const std::string prefix = manifestOption + ", ";
     if (manifest.HasErrors()) {

@@ -91,6 +91,13 @@ mkdir -p "tools/Игры" "tools/we\\ird"
     "$BIGPATCH" pack build "tools/Игры/pack/manifest.txt" -o "tools/we\\ird/files.data" >out.txt 2>&1 &&
     "$BIGPATCH" pack show "tools/we\\ird/files.data" >out.txt 2>&1 && ok "pack init, build and show in folders of any name" ||
     fail "pack: $(cat out.txt)"
+# A source of any name, written with either separator.
+mkdir -p "tools/Игры/pack/Файлы"
+echo "read me" >"tools/Игры/pack/Файлы/łódź.txt"
+printf 'copy readme.txt "" "Файлы\\łódź.txt"\ncopy notes.txt docs\\ Файлы/łódź.txt\n' >"tools/Игры/pack/manifest.txt"
+"$BIGPATCH" pack build "tools/Игры/pack/manifest.txt" -o "tools/Игры/files.data" >out.txt 2>&1 &&
+    "$BIGPATCH" pack show "tools/Игры/files.data" >show.txt 2>&1 && grep -q 'notes.txt' show.txt &&
+    ok "pack build reads sources of any name" || fail "pack build of sources of any name: $(cat out.txt show.txt)"
 
 # The registry of a Wine prefix names a folder beyond the code page: Wine
 # writes such characters as \x escapes of their UTF-16 units.
