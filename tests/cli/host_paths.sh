@@ -7,16 +7,10 @@
 # the registry of a Wine prefix may name such a folder too.
 source "$(dirname "$0")/common.bash" "$1"
 
-# The locales of the players: C.UTF-8 is always there; the others are built
-# here when the machine lacks them.
-locales=(C.UTF-8 en_US.UTF-8 ru_RU.UTF-8)
-have_locale() { locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/' | grep -qx "$(echo "$1" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')"; }
-for loc in "${locales[@]}"; do
-    have_locale "$loc" && continue
-    mkdir -p "$WORK/locales"
-    localedef -i "${loc%%.*}" -f UTF-8 "$WORK/locales/$loc" 2>/dev/null ||
-        [ -d "$WORK/locales/$loc" ] || die "cannot build the locale $loc"
-    export LOCPATH=$WORK/locales
+# The locales of the players, built here when the machine lacks them.
+source "$SOURCE_DIR/tests/locales.bash"
+for loc in en_US.UTF-8 ru_RU.UTF-8; do
+    need_locale "$loc" "$WORK" || die "cannot build the locale $loc"
 done
 
 "$BIGPATCH" demo d >/dev/null || die "demo"
