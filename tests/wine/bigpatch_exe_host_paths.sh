@@ -4,10 +4,11 @@
 # C:\日本語\FIFA 2005: the command line is read as typed, the game is found
 # there through --game and through the registry, the install holds exactly
 # what the native tool's install of the same pack holds, and restore gives
-# back every byte. Text for a file or a pipe is UTF-8; on a console every
-# character shows as it is, whatever the console's code page (under ru_RU
-# too, where the console's code page is not the ANSI one), and the progress
-# line leaves no escape sequence behind.
+# back every byte; so too in a folder whose path passes MAX_PATH. Text for
+# a file or a pipe is UTF-8; on a console every character shows as it is,
+# whatever the console's code page (under ru_RU too, where the console's code
+# page is not the ANSI one), and the progress line leaves no escape sequence
+# behind.
 # Usage: bash tests/wine/bigpatch_exe_host_paths.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
 WIN_BUILD=$(realpath "${1:?usage: bigpatch_exe_host_paths.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR}")
 SRC=$(realpath "${3:?source folder missing}")
@@ -93,6 +94,19 @@ for folder in 'Игры\FIFA 2005' '日本語\FIFA 2005'; do
     fi
     runw restore.txt restore --game "$windows" || fail "$windows: restore after the console's install"
 done
+
+# A game folder whose path passes MAX_PATH (260 characters), which the
+# system's calls take only in their long form.
+long=$(printf 'Очень длинная папка %.0s' 1 2 3 4)
+game="$WINEPREFIX/drive_c/$long/$long/$long/$long/FIFA 2005"
+windows="C:\\$long\\$long\\$long\\$long\\FIFA 2005"
+mkdir -p "$(dirname "$game")" && cp -r d/game "$game"
+runw install.txt install --game "$windows" --pack 'C:\files.data' && sums "$game" | cmp -s - installed.txt &&
+    ok "a game folder of ${#windows} characters: install" || fail "a long game folder: install: $(cat install.txt.err)"
+runw verify.txt fat verify --game "$windows" && ok "a long game folder: fat verify" ||
+    fail "a long game folder: fat verify: $(cat verify.txt.err)"
+runw restore.txt restore --game "$windows" && sums "$game" | cmp -s - pristine.txt &&
+    ok "a long game folder: restore gives back every byte" || fail "a long game folder: restore: $(cat restore.txt.err)"
 
 # Under ru_RU the ANSI code page is 1251 and the console's another: the
 # folder's name, one the ANSI code page spells, still shows as it is.
