@@ -33,7 +33,7 @@ int List(const std::string& archivePath, bool json)
         PrintJsonDocument(out);
         return kExitOk;
     }
-    Print("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
+    std::printf("%7s %10s %10s  %s\n", "index", "offset", "size", "name");
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         const BigDirectoryEntry& e = directory.entries[i];
         Print("%7zu %10d %10u  %s\n", i, e.offset, e.size, ToHost(e.name).c_str());

@@ -57,7 +57,7 @@ int Rebuild(const std::string& gameOption, const std::string& output)
     std::fflush(stdout);
     const uint64_t size = os::FileSize(indexPath);
     Print("%s: %llu records\n", Shown(indexPath).c_str(),
-                static_cast<unsigned long long>((size - kIndexEmptySize) / kIndexRecordSize));
+          static_cast<unsigned long long>((size - kIndexEmptySize) / kIndexRecordSize));
     return kExitOk;
 }
 
@@ -99,17 +99,17 @@ int Dump(const std::string& indexOption, bool json)
         PrintJsonDocument(out);
         return kExitOk;
     }
-    Print("magic        BFAT\n");
-    Print("fixed bytes  %s\n", Hex(index.fixedBytes, 4).c_str());
-    Print("slots        %u (%s)\n", index.slotCount,
+    std::printf("magic        BFAT\n");
+    std::printf("fixed bytes  %s\n", Hex(index.fixedBytes, 4).c_str());
+    std::printf("slots        %u (%s)\n", index.slotCount,
                 IsStandardSlotTable(index) ? "zdata_00.big .. zdata_98.big" : "not the game's names");
-    Print("record size  %u\n", index.recordSize);
-    Print("records      %u\n", index.declaredCount);
-    Print("%7s %10s %4s %7s %10s %7s %10s\n", "record", "name hash", "key", "entry", "size", "archive",
+    std::printf("record size  %u\n", index.recordSize);
+    std::printf("records      %u\n", index.declaredCount);
+    std::printf("%7s %10s %4s %7s %10s %7s %10s\n", "record", "name hash", "key", "entry", "size", "archive",
                 "compressed");
     for (size_t k = 0; k < index.records.size(); ++k) {
         const IndexRecord& r = index.records[k];
-        Print("%7zu 0x%08X 0x%02X %7u %10u %7u %10u\n", k, r.key.nameHash, r.key.keyByte, r.entryIndex,
+        std::printf("%7zu 0x%08X 0x%02X %7u %10u %7u %10u\n", k, r.key.nameHash, r.key.keyByte, r.entryIndex,
                     r.size, r.archiveNumber, r.compressed ? 1u : 0u);
     }
     return kExitOk;
@@ -132,7 +132,7 @@ int Verify(const std::string& gameOption)
     std::fflush(stdout);
     if (onDisk == rebuilt) {
         Print("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(),
-                    (rebuilt.size() - kIndexEmptySize) / kIndexRecordSize);
+              (rebuilt.size() - kIndexEmptySize) / kIndexRecordSize);
         return kExitOk;
     }
 
@@ -145,28 +145,28 @@ int Verify(const std::string& gameOption)
     }
     const ParsedFileIndex expected = ParseFileIndex(rebuilt, indexPath);
     if (std::memcmp(found.fixedBytes, expected.fixedBytes, 4) != 0)
-        Print("header: bytes 4..7 are %s, the game's are %s\n", Hex(found.fixedBytes, 4).c_str(),
+        std::printf("header: bytes 4..7 are %s, the game's are %s\n", Hex(found.fixedBytes, 4).c_str(),
                     Hex(expected.fixedBytes, 4).c_str());
     if (!IsStandardSlotTable(found))
-        Print("header: the archive table does not hold the game's 99 names\n");
+        std::printf("header: the archive table does not hold the game's 99 names\n");
     if (found.declaredCount != expected.declaredCount)
-        Print("count: the index holds %u records, the archives give %u\n", found.declaredCount,
+        std::printf("count: the index holds %u records, the archives give %u\n", found.declaredCount,
                     expected.declaredCount);
     size_t shown = 0;
     const size_t common = std::min(found.records.size(), expected.records.size());
     for (size_t k = 0; k < common && shown < kShownDifferences; ++k) {
         if (found.records[k] == expected.records[k])
             continue;
-        Print("record %zu: the index has %s\n", k, Describe(found.records[k]).c_str());
-        Print("record %zu: the archives give %s\n", k, Describe(expected.records[k]).c_str());
+        std::printf("record %zu: the index has %s\n", k, Describe(found.records[k]).c_str());
+        std::printf("record %zu: the archives give %s\n", k, Describe(expected.records[k]).c_str());
         ++shown;
     }
     for (size_t k = common; k < expected.records.size() && shown < kShownDifferences; ++k, ++shown)
-        Print("record %zu: missing from the index: %s\n", k, Describe(expected.records[k]).c_str());
+        std::printf("record %zu: missing from the index: %s\n", k, Describe(expected.records[k]).c_str());
     for (size_t k = common; k < found.records.size() && shown < kShownDifferences; ++k, ++shown)
-        Print("record %zu: not in the archives: %s\n", k, Describe(found.records[k]).c_str());
+        std::printf("record %zu: not in the archives: %s\n", k, Describe(found.records[k]).c_str());
     if (shown == 0 && found.declaredCount == expected.declaredCount)
-        Print("records: equal, but the index's padding bytes are not all zero\n");
+        std::printf("records: equal, but the index's padding bytes are not all zero\n");
     Error(Shown(indexPath) + ": does not match the game's archives");
     return kExitFailed;
 }

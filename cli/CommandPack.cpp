@@ -216,8 +216,8 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
         bytes += e.size;
     }
     Print("%s: %zu records, %zu entries beside %s (%zu compressed), %llu bytes of data\n",
-                outOption.c_str(), manifest.records.size(), entries.size(), kInstallScriptName, compressed,
-                static_cast<unsigned long long>(bytes));
+          outOption.c_str(), manifest.records.size(), entries.size(), kInstallScriptName, compressed,
+          static_cast<unsigned long long>(bytes));
     return kExitOk;
 }
 
@@ -242,7 +242,7 @@ int Show(const std::string& packOption, bool json)
             Print("%s: no %s\n", packOption.c_str(), kInstallScriptName);
         else
             Print("%s: %zu records in %s (%u bytes)\n", packOption.c_str(), records.size(),
-                        kInstallScriptName, pack.Entry(scriptIndex).size);
+                  kInstallScriptName, pack.Entry(scriptIndex).size);
         if (!records.empty())
             Print("%4s  %-7s  %10s  %-10s  %-30s  %s\n", "#", "kind", "size", "compressed", "name", "target");
     }
@@ -269,11 +269,11 @@ int Show(const std::string& packOption, bool json)
             const std::string target = RecordTarget(r).empty() ? "\"\"" : ToHost(RecordTarget(r));
             if (index >= 0)
                 Print("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), pack.Entry(index).size,
-                            compressed(index) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
-                            target.c_str());
+                      compressed(index) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
+                      target.c_str());
             else
                 Print("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), "missing", "-",
-                            ToHost(RecordName(r)).c_str(), target.c_str());
+                      ToHost(RecordName(r)).c_str(), target.c_str());
         }
     }
 
@@ -321,7 +321,7 @@ int Check(const std::string& packOption, const std::string& gameOption)
     const bool ok = Report(packOption + ", ", issues);
     const size_t warnings = std::count_if(issues.begin(), issues.end(), [](const PackIssue& i) { return !i.error; });
     Print("%s: %zu records, %s, %zu warning%s\n", packOption.c_str(), records.size(),
-                ok ? "no errors" : "ERRORS", warnings, warnings == 1 ? "" : "s");
+          ok ? "no errors" : "ERRORS", warnings, warnings == 1 ? "" : "s");
     return ok ? kExitOk : kExitFailed;
 }
 

@@ -39,7 +39,7 @@ void PrintText(const InstallPlan& plan)
         Print("%s)\n", ToHost(line).c_str());
     }
     Print("writes up to %llu bytes beside the game; %llu bytes free\n",
-                static_cast<unsigned long long>(plan.bytesToWrite), static_cast<unsigned long long>(plan.freeSpace));
+          static_cast<unsigned long long>(plan.bytesToWrite), static_cast<unsigned long long>(plan.freeSpace));
 }
 
 void PrintJson(const InstallPlan& plan)

@@ -67,7 +67,7 @@ int Restore(const std::string& gameOption, bool all, bool force)
         back -= result.unrestorable.size();
         const bool partly = result.status == RestoreResult::Status::PartlyRestored;
         Print("%s %s: %zu files put back, %zu removed\n", partly ? "partly restored" : "restored",
-                    Named(result.install).c_str(), back, removed);
+              Named(result.install).c_str(), back, removed);
         for (const UnrestorableFile& file : result.unrestorable)
             Error(ToHost(file.relative) + " was not put back: " + KeptCopy(file) + "; it stays as " +
                   Named(result.install) + " wrote it");
@@ -104,8 +104,8 @@ int History(const std::string& gameOption, bool json)
                                 {"filesCreated", created}});
         else
             Print("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n",
-                        InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
-                        ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
+                  InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
+                  ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
     }
     if (json)
         PrintJsonDocument({{"installs", installs}});
