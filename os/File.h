@@ -21,6 +21,12 @@
 // text is ANSI throughout, as it always was. A failure names the path as the
 // caller gave it; ShownText (os/PathText.h) shows it to the user.
 //
+// Who makes host text: the command line (cli/ FromHost) of every path it is
+// given, the registry lookup of the game folder (os/Registry.h), nothing
+// else; a pack's names never are. Marks that a pack's names carry all the
+// same are taken for host text, but never for a step out of a folder or a
+// separator (PathText.h SplitProgramPath refuses those).
+//
 // Every failure throws FileError with the path as given and the system's
 // cause. Files are opened without sharing on Windows and never held open
 // between operations.

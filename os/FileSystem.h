@@ -6,7 +6,8 @@
 // being done, the fault injector's hooks and the checks before a read.
 // Only os/ includes this.
 //
-// Paths here are host paths (HostPath's result). Each call returns the
+// Paths here are host paths (HostPath's result: the bytes on POSIX, UTF-8
+// on Windows, where the calls convert them to UTF-16). Each call returns the
 // system's error code (errno, GetLastError()), 0 when it worked; Failure
 // turns a code into the FileError the caller sees.
 
