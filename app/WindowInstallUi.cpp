@@ -1,6 +1,7 @@
 #include "app/WindowInstallUi.h"
 
 #include "framework/MessageBox.h"
+#include "os/PathText.h"
 
 CWindowInstallUi::CWindowInstallUi(CWnd& owner) : m_owner(owner) {}
 
@@ -77,9 +78,12 @@ void CWindowInstallUi::ShowBox(const std::string& text, const std::optional<std:
     UINT type = MB_OK;
     if (icon == BoxIcon::Information) type |= MB_ICONINFORMATION;
     if (icon == BoxIcon::Stop) type |= MB_ICONSTOP;
-    AppMessageBox(m_owner.m_hWnd, text.c_str(), caption ? caption->c_str() : nullptr, type);
+    // The box's text is the core's (ANSI, host text in paths); the box shows
+    // each character as it is.
+    const std::string shownCaption = caption ? os::ShownText(*caption) : std::string();
+    AppMessageBox(m_owner.m_hWnd, os::ShownText(text).c_str(), caption ? shownCaption.c_str() : nullptr, type);
 }
 
 void CWindowInstallUi::ReportFileError(const std::string& path, const std::string& cause) {
-    ::ReportFileError(m_owner.m_hWnd, path, cause);
+    ::ReportFileError(m_owner.m_hWnd, os::ShownText(path), os::ShownText(cause));
 }

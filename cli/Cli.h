@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -16,10 +17,27 @@ enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 // failures (status 1).
 void SetAction(CLI::App* command, std::function<int()> action);
 
-// A path typed by the user (host encoding) as the ANSI path the core uses,
-// and back for display.
+// The tool's own text is the host's: the bytes of the arguments on POSIX,
+// UTF-8 on Windows (read as UTF-16 and converted).
+//
+// A path typed by the user as the path the core uses: host text, used as it
+// is (os/File.h). A name typed by the user (of an entry, of a file in an
+// archive) as the ANSI text archives hold; throws std::runtime_error where
+// the code page cannot spell it.
 std::string FromHost(const std::string& hostPath);
-std::string ToHost(const std::string& ansi);
+std::string NameFromHost(const std::string& hostName);
+// The core's text (ANSI, with host text in paths) as the user reads it.
+std::string ToHost(const std::string& text);
+
+// printf to stdout, or to `stream`, of the tool's text: on a Windows console
+// as its characters, whatever the console's code page (os/Console.h).
+#ifdef __MINGW32__
+#define BIGPATCH_PRINTF_LIKE(formatAt, firstAt) __attribute__((format(gnu_printf, formatAt, firstAt)))
+#else
+#define BIGPATCH_PRINTF_LIKE(formatAt, firstAt) __attribute__((format(printf, formatAt, firstAt)))
+#endif
+void Print(const char* format, ...) BIGPATCH_PRINTF_LIKE(1, 2);
+void PrintTo(std::FILE* stream, const char* format, ...) BIGPATCH_PRINTF_LIKE(2, 3);
 
 // The game folder: `option` if given (with or without a trailing separator),
 // otherwise the registry lookup. Ends in a separator; empty when not found.

@@ -1,25 +1,51 @@
+#include <cstdarg>
+
 #include "cli/Cli.h"
 #include "install/GameFolder.h"
 #include "os/CodePage.h"
+#include "os/Console.h"
 #include "os/File.h"
+#include "os/PathText.h"
 
 namespace cli {
 
-#ifdef _WIN32
-// The console and argv already speak the ANSI code page.
-std::string FromHost(const std::string& hostPath) { return hostPath; }
-std::string ToHost(const std::string& ansi) { return ansi; }
-#else
-std::string FromHost(const std::string& hostPath) { return os::Utf8ToAnsi(hostPath); }
-std::string ToHost(const std::string& ansi)
+std::string FromHost(const std::string& hostPath) { return os::PathFromHost(hostPath); }
+std::string NameFromHost(const std::string& hostName) { return os::Utf8ToAnsi(hostName); }
+std::string ToHost(const std::string& text) { return os::ShownText(text); }
+
+namespace {
+
+void PrintList(std::FILE* stream, const char* format, va_list arguments)
 {
-    try {
-        return os::AnsiToUtf8(ansi);
-    } catch (const std::exception&) {
-        return ansi;
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    if (length > 0) {
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+        os::WriteText(stream, text);
     }
+    va_end(again);
 }
-#endif
+
+}  // namespace
+
+void Print(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    PrintList(stdout, format, arguments);
+    va_end(arguments);
+}
+
+void PrintTo(std::FILE* stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    PrintList(stream, format, arguments);
+    va_end(arguments);
+}
 
 std::string GameFolderFrom(const std::string& option)
 {

@@ -67,14 +67,14 @@ int List(const std::string& archivePath, bool json, const std::optional<std::reg
         PrintJsonDocument(out);
         return kExitOk;
     }
-    std::printf("%7s %10s %10s  %-7s %10s  %s\n", "index", "offset", "size", "stored", "plain", "name");
+    Print("%7s %10s %10s  %-7s %10s  %s\n", "index", "offset", "size", "stored", "plain", "name");
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         const BigDirectoryEntry& e = directory.entries[i];
         const std::string shown = ToHost(e.name);
         if (!kept(shown))
             continue;
         const StoredForm form = StoredFormOf(file, e);
-        std::printf("%7zu %10d %10u  %-7s %10u  %s\n", i, e.offset, e.size, StoredName(form), form.plainSize,
+        Print("%7zu %10d %10u  %-7s %10u  %s\n", i, e.offset, e.size, StoredName(form), form.plainSize,
                     shown.c_str());
     }
     return kExitOk;
@@ -154,7 +154,7 @@ int Extract(const std::string& archivePath, const std::vector<std::string>& name
     } else {
         std::vector<std::string> ansiNames;
         for (const std::string& name : names)
-            ansiNames.push_back(FromHost(name));
+            ansiNames.push_back(NameFromHost(name));
         const ChosenEntries found = ChooseEntries(
             ansiNames, archive.EntryCount(), [&](const std::string& n) { return archive.FindEntry(n); },
             [&](int32_t i) -> const std::string& { return archive.Entry(i).name; });
@@ -231,11 +231,10 @@ int Create(const CreateOptions& options)
         }
     } else {
         for (const std::string& file : options.files) {
-            const std::string filePath = FromHost(file);
-            const size_t cut = filePath.find_last_of("\\/");
+            const size_t cut = file.find_last_of("\\/");
             BigEntry entry;
-            entry.name = cut == std::string::npos ? filePath : filePath.substr(cut + 1);
-            entry.data = os::ReadWholeFile(filePath);
+            entry.name = NameFromHost(cut == std::string::npos ? file : file.substr(cut + 1));
+            entry.data = os::ReadWholeFile(FromHost(file));
             entry.size = static_cast<uint32_t>(entry.data.size());
             archive.AddEntry(std::move(entry));
         }

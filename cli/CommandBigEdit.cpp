@@ -28,36 +28,37 @@ std::string FolderOf(const std::string& path)
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// The game folder an archive belongs to: --game, or the folder holding the
-// archive's "data\" folder when that one holds the game's index. Empty for
-// an archive of no game.
-std::string GameOf(const std::string& archive, const std::string& gameOption)
+// The game folder an archive belongs to, as the user would name it: --game,
+// or the folder holding the archive's "data" folder when that one holds the
+// game's index. Empty for an archive of no game. Works on the host text the
+// user typed, whose folder names are the system's own.
+std::string GameOf(const std::string& archiveOption, const std::string& gameOption)
 {
     if (!gameOption.empty())
-        return GameFolderFrom(gameOption);
-    const std::string folder = FolderOf(archive);  // ends in a separator, or is empty
+        return gameOption;
+    const std::string folder = FolderOf(archiveOption);  // ends in a separator, or is empty
     if (folder.size() < 5)
         return {};
     const std::string name = folder.substr(0, folder.size() - 1);
     const size_t cut = name.find_last_of("\\/");
     const std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
-    const std::string game = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
     bool isData = last.size() == 4;
     for (size_t i = 0; isData && i < 4; ++i)
         isData = (last[i] | 0x20) == "data"[i];
-    if (!isData || !os::FileExists(folder + kIndexFileName))
+    if (!isData || !os::FileExists(FromHost(folder + kIndexFileName)))
         return {};
-    return game.empty() ? ".\\" : game;
+    return cut == std::string::npos ? std::string(".") : name.substr(0, cut + 1);
 }
 
 // Refuses an archive of a game; true when the edit may go ahead.
 bool OutsideAnyGame(const std::string& command, const std::string& archiveOption, const std::string& archive,
                     const std::string& gameOption)
 {
-    const std::string game = GameOf(archive, gameOption);
+    (void)archive;
+    const std::string game = GameOf(archiveOption, gameOption);
     if (game.empty())
         return true;
-    Error(archiveOption + " is an archive of the game in " + ToHost(game) + ": big " + command +
+    Error(archiveOption + " is an archive of the game in " + game + ": big " + command +
           " does not change a game's archives in place, where restore could not undo it and the index "
           "would no longer match. Make the change a pack (bigpatch pack init DIR, a manifest line, "
           "bigpatch pack build, bigpatch install), or edit a copy of the archive");
@@ -81,10 +82,10 @@ int WriteBack(StreamedBigArchive& archive)
 // The one entry NAME names (a pattern is no single name); -1 after saying so.
 int32_t OneEntry(const StreamedBigArchive& archive, const std::string& archiveOption, const std::string& name)
 {
-    const std::string ansi = SlashesAsBackslashes(FromHost(name));
+    const std::string ansi = SlashesAsBackslashes(NameFromHost(name));
     int32_t index = archive.FindEntry(ansi);
     if (index < 0)
-        index = archive.FindEntry(FromHost(name));
+        index = archive.FindEntry(NameFromHost(name));
     if (index < 0)
         Error(archiveOption + ": no entry named \"" + name + "\"");
     return index;
@@ -111,9 +112,9 @@ int Add(const AddOptions& options)
     std::vector<std::unique_ptr<os::InputFile>> sources;
     for (const std::string& file : options.files) {
         const std::string filePath = FromHost(file);
-        const size_t cut = filePath.find_last_of("\\/");
-        const std::string name = options.name.empty() ? (cut == std::string::npos ? filePath : filePath.substr(cut + 1))
-                                                      : SlashesAsBackslashes(FromHost(options.name));
+        const size_t cut = file.find_last_of("\\/");
+        const std::string name = options.name.empty() ? NameFromHost(cut == std::string::npos ? file : file.substr(cut + 1))
+                                                      : SlashesAsBackslashes(NameFromHost(options.name));
         if (archive.FindEntry(name) >= 0)
             Warn(options.archive + " already holds \"" + ToHost(name) +
                  "\": a second entry of that name is added, and a lookup finds the first (big replace changes it)");
@@ -170,7 +171,7 @@ int Delete(const std::string& archiveOption, const std::string& gameOption, cons
     StreamedBigArchive archive = StreamedBigArchive::Open(path);
     std::vector<std::string> ansi;
     for (const std::string& name : names)
-        ansi.push_back(FromHost(name));
+        ansi.push_back(NameFromHost(name));
     ChosenEntries chosen = ChooseEntries(
         ansi, archive.EntryCount(), [&](const std::string& n) { return archive.FindEntry(n); },
         [&](int32_t i) -> const std::string& { return archive.GetEntry(i).name; });
@@ -196,7 +197,7 @@ int Rename(const std::string& archiveOption, const std::string& gameOption, cons
     const int32_t index = OneEntry(archive, archiveOption, oldName);
     if (index < 0)
         return kExitFailed;
-    const std::string name = SlashesAsBackslashes(FromHost(newName));
+    const std::string name = SlashesAsBackslashes(NameFromHost(newName));
     if (name.empty() || name.find('\0') != std::string::npos) {
         Error("big rename: the new name is empty");
         return kExitUsage;

@@ -36,9 +36,9 @@ void AddDemoCommand(CLI::App& app)
                 return static_cast<int>(kExitFailed);
             }
         MakeDemo(FromHost(folder), options);
-        std::printf("game: %s/game\n", folder.c_str());
+        Print("game: %s/game\n", folder.c_str());
         if (options.pack)
-            std::printf("pack: %s/pack/%s\n", folder.c_str(), kPackFileName);
+            Print("pack: %s/pack/%s\n", folder.c_str(), kPackFileName);
         return static_cast<int>(kExitOk);
     });
 }

@@ -90,7 +90,7 @@ bool RewriteHeaderFiles(const std::string& game)
             Error(ToHost(failure->Describe()));
             return false;
         }
-        std::printf("%s: %s (%zu entries)\n", Shown(headerPath).c_str(), present ? "rewritten" : "written",
+        Print("%s: %s (%zu entries)\n", Shown(headerPath).c_str(), present ? "rewritten" : "written",
                     directory.entries.size());
     }
     return true;
@@ -105,7 +105,7 @@ int Rebuild(const std::string& gameOption, const std::string& output, bool heade
     RebuildFileIndex(indexPath, DataFolderOf(game));
     std::fflush(stdout);
     const uint64_t size = os::FileSize(indexPath);
-    std::printf("%s: %llu records\n", Shown(indexPath).c_str(),
+    Print("%s: %llu records\n", Shown(indexPath).c_str(),
                 static_cast<unsigned long long>((size - kIndexEmptySize) / kIndexRecordSize));
     if (headerFiles && !RewriteHeaderFiles(game))
         return kExitFailed;
@@ -150,17 +150,17 @@ int Dump(const std::string& indexOption, bool json)
         PrintJsonDocument(out);
         return kExitOk;
     }
-    std::printf("magic        BFAT\n");
-    std::printf("fixed bytes  %s\n", Hex(index.fixedBytes, 4).c_str());
-    std::printf("slots        %u (%s)\n", index.slotCount,
+    Print("magic        BFAT\n");
+    Print("fixed bytes  %s\n", Hex(index.fixedBytes, 4).c_str());
+    Print("slots        %u (%s)\n", index.slotCount,
                 IsStandardSlotTable(index) ? "zdata_00.big .. zdata_98.big" : "not the game's names");
-    std::printf("record size  %u\n", index.recordSize);
-    std::printf("records      %u\n", index.declaredCount);
-    std::printf("%7s %10s %4s %7s %10s %7s %10s\n", "record", "name hash", "key", "entry", "size", "archive",
+    Print("record size  %u\n", index.recordSize);
+    Print("records      %u\n", index.declaredCount);
+    Print("%7s %10s %4s %7s %10s %7s %10s\n", "record", "name hash", "key", "entry", "size", "archive",
                 "compressed");
     for (size_t k = 0; k < index.records.size(); ++k) {
         const IndexRecord& r = index.records[k];
-        std::printf("%7zu 0x%08X 0x%02X %7u %10u %7u %10u\n", k, r.key.nameHash, r.key.keyByte, r.entryIndex,
+        Print("%7zu 0x%08X 0x%02X %7u %10u %7u %10u\n", k, r.key.nameHash, r.key.keyByte, r.entryIndex,
                     r.size, r.archiveNumber, r.compressed ? 1u : 0u);
     }
     return kExitOk;
@@ -181,7 +181,7 @@ bool VerifyHeaderFiles(const std::string& game)
         ++checked;
         const std::vector<std::string> differences = HeaderFileDifferences(archivePath, kShownDifferences);
         for (const std::string& line : differences)
-            std::printf("%s: %s\n", Shown(headerPath).c_str(), ToHost(line).c_str());
+            Print("%s: %s\n", Shown(headerPath).c_str(), ToHost(line).c_str());
         if (!differences.empty()) {
             std::fflush(stdout);
             Error(Shown(headerPath) + ": does not describe its archive " + Shown(archivePath) +
@@ -190,7 +190,7 @@ bool VerifyHeaderFiles(const std::string& game)
         }
     }
     if (allMatch && checked > 0)
-        std::printf("header files: %zu match their archives\n", checked);
+        Print("header files: %zu match their archives\n", checked);
     return allMatch;
 }
 
@@ -203,7 +203,7 @@ bool VerifyIndex(const std::string& game)
     const std::vector<uint8_t> rebuilt = BuildFileIndex(DataFolderOf(game));
     std::fflush(stdout);
     if (onDisk == rebuilt) {
-        std::printf("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(),
+        Print("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(),
                     (rebuilt.size() - kIndexEmptySize) / kIndexRecordSize);
         return true;
     }
@@ -217,28 +217,28 @@ bool VerifyIndex(const std::string& game)
     }
     const ParsedFileIndex expected = ParseFileIndex(rebuilt, indexPath);
     if (std::memcmp(found.fixedBytes, expected.fixedBytes, 4) != 0)
-        std::printf("header: bytes 4..7 are %s, the game's are %s\n", Hex(found.fixedBytes, 4).c_str(),
+        Print("header: bytes 4..7 are %s, the game's are %s\n", Hex(found.fixedBytes, 4).c_str(),
                     Hex(expected.fixedBytes, 4).c_str());
     if (!IsStandardSlotTable(found))
-        std::printf("header: the archive table does not hold the game's 99 names\n");
+        Print("header: the archive table does not hold the game's 99 names\n");
     if (found.declaredCount != expected.declaredCount)
-        std::printf("count: the index holds %u records, the archives give %u\n", found.declaredCount,
+        Print("count: the index holds %u records, the archives give %u\n", found.declaredCount,
                     expected.declaredCount);
     size_t shown = 0;
     const size_t common = std::min(found.records.size(), expected.records.size());
     for (size_t k = 0; k < common && shown < kShownDifferences; ++k) {
         if (found.records[k] == expected.records[k])
             continue;
-        std::printf("record %zu: the index has %s\n", k, Describe(found.records[k]).c_str());
-        std::printf("record %zu: the archives give %s\n", k, Describe(expected.records[k]).c_str());
+        Print("record %zu: the index has %s\n", k, Describe(found.records[k]).c_str());
+        Print("record %zu: the archives give %s\n", k, Describe(expected.records[k]).c_str());
         ++shown;
     }
     for (size_t k = common; k < expected.records.size() && shown < kShownDifferences; ++k, ++shown)
-        std::printf("record %zu: missing from the index: %s\n", k, Describe(expected.records[k]).c_str());
+        Print("record %zu: missing from the index: %s\n", k, Describe(expected.records[k]).c_str());
     for (size_t k = common; k < found.records.size() && shown < kShownDifferences; ++k, ++shown)
-        std::printf("record %zu: not in the archives: %s\n", k, Describe(found.records[k]).c_str());
+        Print("record %zu: not in the archives: %s\n", k, Describe(found.records[k]).c_str());
     if (shown == 0 && found.declaredCount == expected.declaredCount)
-        std::printf("records: equal, but the index's padding bytes are not all zero\n");
+        Print("records: equal, but the index's padding bytes are not all zero\n");
     std::fflush(stdout);
     Error(Shown(indexPath) + ": does not match the game's archives");
     return false;

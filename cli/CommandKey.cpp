@@ -12,9 +12,9 @@ int Key(const std::vector<std::string>& names)
 {
     for (const std::string& name : names) {
         // Keys are made from the name's bytes as an archive stores them.
-        const std::string stored = FromHost(name);
+        const std::string stored = NameFromHost(name);
         const EntryKey key = MakeEntryKey(stored);
-        std::printf("0x%08X 0x%02X 0x%02X %s\n", key.nameHash, key.keyByte, EntryTypeCode(stored), name.c_str());
+        Print("0x%08X 0x%02X 0x%02X %s\n", key.nameHash, key.keyByte, EntryTypeCode(stored), name.c_str());
     }
     return kExitOk;
 }

@@ -100,6 +100,23 @@ bool IsAbsolute(const std::string& path)
     return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
 }
 
+// A source as the manifest writes it, the host's text, as a path under
+// `folder`: its names as they are, either separator a separator, as the
+// manifest may have been written on either system.
+std::string SourcePath(const std::string& folder, const std::string& source)
+{
+    std::string path;
+    size_t start = 0;
+    while (start <= source.size()) {
+        const size_t end = std::min(source.find_first_of("\\/", start), source.size());
+        path += FromHost(source.substr(start, end - start));
+        if (end < source.size())
+            path += source[end];
+        start = end + 1;
+    }
+    return IsAbsolute(source) ? path : JoinPath(folder, path);
+}
+
 int Init(const std::string& folderOption)
 {
     const std::string folder = FromHost(folderOption);
@@ -120,7 +137,7 @@ int Init(const std::string& folderOption)
     // The manifest last: a folder holding it is a complete example.
     write(manifest, kExampleManifest);
     const std::string shown = folderOption.back() == '/' ? folderOption : folderOption + "/";
-    std::printf("%smanifest.txt\n%sfiles/\n", shown.c_str(), shown.c_str());
+    Print("%smanifest.txt\n%sfiles/\n", shown.c_str(), shown.c_str());
     return kExitOk;
 }
 
@@ -156,7 +173,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
         ParsePackManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     const std::string folder = FolderOf(manifestPath);
     const std::vector<PackEntrySource> entries = GatherPackEntries(manifest, [&](const std::string& source) {
-        return os::ReadWholeFile(IsAbsolute(source) ? source : JoinPath(folder, source));
+        return os::ReadWholeFile(SourcePath(folder, source));
     });
     const std::string prefix = manifestOption + ", ";
     if (manifest.HasErrors()) {
@@ -198,9 +215,9 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
         compressed += i > 0 && LooksLikeRefPack(e.data.data(), e.data.size()) ? 1 : 0;
         bytes += e.size;
     }
-    std::printf("%s: %zu records, %zu entries beside %s (%zu compressed), %llu bytes of data\n",
-                outOption.c_str(), manifest.records.size(), entries.size(), kInstallScriptName, compressed,
-                static_cast<unsigned long long>(bytes));
+    Print("%s: %zu records, %zu entries beside %s (%zu compressed), %llu bytes of data\n",
+          outOption.c_str(), manifest.records.size(), entries.size(), kInstallScriptName, compressed,
+          static_cast<unsigned long long>(bytes));
     return kExitOk;
 }
 
@@ -222,12 +239,12 @@ int Show(const std::string& packOption, bool json)
     nlohmann::json jsonRecords = nlohmann::json::array();
     if (!json) {
         if (scriptIndex < 0)
-            std::printf("%s: no %s\n", packOption.c_str(), kInstallScriptName);
+            Print("%s: no %s\n", packOption.c_str(), kInstallScriptName);
         else
-            std::printf("%s: %zu records in %s (%u bytes)\n", packOption.c_str(), records.size(),
-                        kInstallScriptName, pack.Entry(scriptIndex).size);
+            Print("%s: %zu records in %s (%u bytes)\n", packOption.c_str(), records.size(),
+                  kInstallScriptName, pack.Entry(scriptIndex).size);
         if (!records.empty())
-            std::printf("%4s  %-7s  %10s  %-10s  %-30s  %s\n", "#", "kind", "size", "compressed", "name", "target");
+            Print("%4s  %-7s  %10s  %-10s  %-30s  %s\n", "#", "kind", "size", "compressed", "name", "target");
     }
     for (size_t i = 0; i < records.size(); ++i) {
         const InstallRecord& r = *records[i];
@@ -251,12 +268,12 @@ int Show(const std::string& packOption, bool json)
         } else {
             const std::string target = RecordTarget(r).empty() ? "\"\"" : ToHost(RecordTarget(r));
             if (index >= 0)
-                std::printf("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), pack.Entry(index).size,
-                            compressed(index) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
-                            target.c_str());
+                Print("%4zu  %-7s  %10u  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), pack.Entry(index).size,
+                      compressed(index) ? "yes" : "no", ToHost(RecordName(r)).c_str(),
+                      target.c_str());
             else
-                std::printf("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), "missing", "-",
-                            ToHost(RecordName(r)).c_str(), target.c_str());
+                Print("%4zu  %-7s  %10s  %-10s  %-30s  %s\n", i + 1, RecordKindName(KindOfRecord(r)), "missing", "-",
+                      ToHost(RecordName(r)).c_str(), target.c_str());
         }
     }
 
@@ -271,9 +288,9 @@ int Show(const std::string& packOption, bool json)
             continue;
         }
         if (!headed)
-            std::printf("entries no record names:\n%6s  %10s  %-10s  %s\n", "index", "size", "compressed", "name");
+            Print("entries no record names:\n%6s  %10s  %-10s  %s\n", "index", "size", "compressed", "name");
         headed = true;
-        std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(i) ? "yes" : "no", ToHost(e.name).c_str());
+        Print("%6d  %10u  %-10s  %s\n", i, e.size, compressed(i) ? "yes" : "no", ToHost(e.name).c_str());
     }
     if (json) {
         nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
@@ -303,8 +320,8 @@ int Check(const std::string& packOption, const std::string& gameOption)
     }
     const bool ok = Report(packOption + ", ", issues);
     const size_t warnings = std::count_if(issues.begin(), issues.end(), [](const PackIssue& i) { return !i.error; });
-    std::printf("%s: %zu records, %s, %zu warning%s\n", packOption.c_str(), records.size(),
-                ok ? "no errors" : "ERRORS", warnings, warnings == 1 ? "" : "s");
+    Print("%s: %zu records, %s, %zu warning%s\n", packOption.c_str(), records.size(),
+          ok ? "no errors" : "ERRORS", warnings, warnings == 1 ? "" : "s");
     return ok ? kExitOk : kExitFailed;
 }
 

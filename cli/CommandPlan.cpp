@@ -28,7 +28,7 @@ void PrintText(const InstallPlan& plan)
             break;
         case RecordKind::None: line += " " + r.target; break;
         }
-        std::printf("%s\n", ToHost(line).c_str());
+        Print("%s\n", ToHost(line).c_str());
     }
     if (!plan.Holds())
         return;
@@ -36,10 +36,10 @@ void PrintText(const InstallPlan& plan)
         const char* verb = f.kind == PlannedFileKind::Index ? "index" : f.existed ? "change" : "create";
         std::string line = std::string(verb) + " " + f.relative + " (" + PlannedFileKindName(f.kind) + ", ";
         line += f.existed ? std::to_string(f.oldSize) + " -> " + Size(f.newSize) : Size(f.newSize);
-        std::printf("%s)\n", ToHost(line).c_str());
+        Print("%s)\n", ToHost(line).c_str());
     }
-    std::printf("writes up to %llu bytes beside the game; %llu bytes free\n",
-                static_cast<unsigned long long>(plan.bytesToWrite), static_cast<unsigned long long>(plan.freeSpace));
+    Print("writes up to %llu bytes beside the game; %llu bytes free\n",
+          static_cast<unsigned long long>(plan.bytesToWrite), static_cast<unsigned long long>(plan.freeSpace));
 }
 
 void PrintJson(const InstallPlan& plan)
@@ -97,7 +97,7 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     if (!stop)
         return kExitOk;
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", ToHost(FailureText(stop->failure)).c_str());
+    PrintTo(stderr, "%s\n", ToHost(FailureText(stop->failure)).c_str());
     return kExitFailed;
 }
 

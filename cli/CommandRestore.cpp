@@ -85,8 +85,8 @@ int Restore(const std::string& gameOption, bool all, bool force)
             (f.existed ? back : removed)++;
         back -= result.unrestorable.size();
         const bool partly = result.status == RestoreResult::Status::PartlyRestored;
-        std::printf("%s %s: %zu files put back, %zu removed\n", partly ? "partly restored" : "restored",
-                    Named(result.install).c_str(), back, removed);
+        Print("%s %s: %zu files put back, %zu removed\n", partly ? "partly restored" : "restored",
+              Named(result.install).c_str(), back, removed);
         for (const UnrestorableFile& file : result.unrestorable)
             Error(ToHost(file.relative) + " was not put back: " + KeptCopy(file) + "; it stays as " +
                   Named(result.install) + " wrote it");
@@ -112,7 +112,7 @@ int History(const std::string& gameOption, bool json)
     const std::vector<Journal> journals = ListJournals(game);
     nlohmann::json installs = nlohmann::json::array();
     if (journals.empty() && !json)
-        std::printf("no installs recorded\n");
+        Print("no installs recorded\n");
     for (const Journal& j : journals) {
         size_t changed = 0, created = 0;
         for (const JournalFile& f : j.files)
@@ -127,9 +127,9 @@ int History(const std::string& gameOption, bool json)
                                 {"filesChanged", changed},
                                 {"filesCreated", created}});
         else
-            std::printf("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n",
-                        InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
-                        ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
+            Print("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n",
+                  InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
+                  ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
     }
     if (json)
         PrintJsonDocument({{"installs", installs}});

@@ -1,20 +1,29 @@
 #include "cli/ConsoleInstallUi.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Cli.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "os/Console.h"
 
 namespace cli {
+namespace {
 
-ConsoleInstallUi::ConsoleInstallUi() : terminal_(isatty(fileno(stderr)) != 0) {}
+// The characters of UTF-8 text, each as wide as a letter on a console.
+size_t CharacterCount(const std::string& utf8)
+{
+    size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+ConsoleInstallUi::ConsoleInstallUi()
+    : terminal_(os::IsTerminal(stderr)), escapes_(os::TerminalTakesEscapes(stderr))
+{
+}
 
 void ConsoleInstallUi::CreateProgress(const std::string& text)
 {
@@ -47,8 +56,13 @@ void ConsoleInstallUi::SetProgressPos(int position)
 
 void ConsoleInstallUi::DestroyProgress()
 {
-    if (shown_ && terminal_)
-        std::fprintf(stderr, "\r\033[K");
+    if (shown_ && terminal_) {
+        // A console without escape sequences is cleared by blanks.
+        if (escapes_)
+            os::WriteText(stderr, "\r\033[K");
+        else
+            os::WriteText(stderr, "\r" + std::string(drawnWidth_, ' ') + "\r");
+    }
     shown_ = false;
 }
 
@@ -64,8 +78,17 @@ void ConsoleInstallUi::Draw()
         return;
     constexpr int kWidth = 30;
     const int filled = maximum_ > 0 ? position_ * kWidth / maximum_ : 0;
-    std::fprintf(stderr, "\r%s [%.*s%*s] %d/%d", text_.c_str(), filled,
-                 "##############################", kWidth - filled, "", position_, maximum_);
+    char bar[80];
+    std::snprintf(bar, sizeof bar, " [%.*s%*s] %d/%d", filled, "##############################", kWidth - filled,
+                  "", position_, maximum_);
+    std::string line = ToHost(text_) + bar;
+    const size_t width = CharacterCount(line);
+    // A shorter line than the last (the bar wrapped) leaves none of the
+    // last behind where blanks must clear it.
+    if (!escapes_ && width < drawnWidth_)
+        line += std::string(drawnWidth_ - width, ' ');
+    drawnWidth_ = std::max(width, drawnWidth_);
+    os::WriteText(stderr, "\r" + line);
     std::fflush(stderr);
 }
 
@@ -74,14 +97,14 @@ void ConsoleInstallUi::ShowBox(const std::string& text, const std::optional<std:
 {
     FILE* out = icon == BoxIcon::Information ? stdout : stderr;
     if (caption)
-        std::fprintf(out, "%s\n", ToHost(*caption).c_str());
-    std::fprintf(out, "%s\n", ToHost(text).c_str());
+        os::WriteText(out, ToHost(*caption) + "\n");
+    os::WriteText(out, ToHost(text) + "\n");
     std::fflush(out);
 }
 
 void ConsoleInstallUi::ReportFileError(const std::string& path, const std::string& cause)
 {
-    std::fprintf(stderr, "%s\n", ToHost(FileErrorBoxText(path, cause)).c_str());
+    os::WriteText(stderr, ToHost(FileErrorBoxText(path, cause)) + "\n");
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #pragma once
 // The install run's user interface on a terminal: a progress bar on stderr
-// (only when stderr is a terminal), each box as its caption on a line (when
+// (only when stderr is a terminal; cleared with blanks on a Windows console,
+// which reads no escape sequences), each box as its caption on a line (when
 // it has one of its own) and then its text exactly as it stands. The final
 // "Setup complete" goes to stdout; every other box, and the notice while the
 // run waits for another install, to stderr.
@@ -27,7 +28,9 @@ private:
     void Draw();
 
     bool terminal_;
+    bool escapes_;  // the terminal reads ANSI escapes (not a Windows console)
     bool shown_ = false;
+    size_t drawnWidth_ = 0;  // characters of the line last drawn, where blanks clear it
     std::string text_;
     int maximum_ = 100;
     int position_ = 0;

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "cli/Cli.h"
 #include "os/CodePage.h"
+#include "os/PathText.h"
 
 namespace cli {
+namespace {
 
-std::string JsonName(const std::string& ansi)
+std::string FromAnsi(const std::string& ansi)
 {
     try {
         return os::AnsiToUtf8(ansi);
@@ -30,11 +33,21 @@ std::string JsonName(const std::string& ansi)
     return utf8;
 }
 
+}  // namespace
+
+std::string JsonName(const std::string& text)
+{
+    std::string utf8;
+    for (const os::TextRun& run : os::TextRuns(text))
+        utf8 += run.host ? run.text : FromAnsi(run.text);
+    return utf8;
+}
+
 void PrintJsonDocument(const nlohmann::json& document)
 {
     // Every text has been through JsonName; the replacement only guards
     // against one that was missed, which would otherwise throw.
-    std::printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    Print("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 }  // namespace cli

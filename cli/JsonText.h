@@ -1,8 +1,7 @@
 #pragma once
-// Every --json output is UTF-8 on every host. The names and paths of
-// archives, scripts and the game are ANSI bytes; they pass through the ANSI
-// code page here, whatever the console speaks (ToHost leaves them as they are
-// on Windows, where the console speaks the code page itself).
+// Every --json output is UTF-8 on every host. The names of archives and
+// scripts are ANSI bytes; they pass through the ANSI code page here. The
+// host part of a path (os/File.h) is the host's text and stays as it is.
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +9,10 @@
 
 namespace cli {
 
-// `ansi` as UTF-8 through the ANSI code page. A byte, or a double-byte
-// character, that the code page does not map becomes U+FFFD; never throws.
-std::string JsonName(const std::string& ansi);
+// `text` as UTF-8: its ANSI text through the ANSI code page, its host text
+// as it is. A byte, or a double-byte character, that the code page does not
+// map becomes U+FFFD; never throws.
+std::string JsonName(const std::string& text);
 
 // Prints `document` on standard output, indented by two blanks, with a line end.
 void PrintJsonDocument(const nlohmann::json& document);

@@ -2,10 +2,15 @@
 // archives, its file index and RefPack data, from the command line.
 #include <cstdio>
 #include <new>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "os/CodePage.h"
+#include "os/Console.h"
+#include "os/Utf16.h"
 #include "os/FileError.h"
 
 namespace cli {
@@ -33,12 +38,23 @@ void SetAction(CLI::App* command, std::function<int()> action)
     });
 }
 
-void Error(const std::string& message) { std::fprintf(stderr, "bigpatch: %s\n", message.c_str()); }
-void Warn(const std::string& message) { std::fprintf(stderr, "bigpatch: warning: %s\n", message.c_str()); }
+void Error(const std::string& message) { os::WriteText(stderr, "bigpatch: " + message + "\n"); }
+void Warn(const std::string& message) { os::WriteText(stderr, "bigpatch: warning: " + message + "\n"); }
 
-}  // namespace cli
+namespace {
 
-int main(int argc, char** argv)
+// The parser's own words (help, version, a usage error) go where the tool's
+// text goes, so that a name they quote shows on a console as typed.
+int ExitWith(CLI::App& app, const CLI::Error& e)
+{
+    std::ostringstream out, err;
+    const int status = app.exit(e, out, err);
+    os::WriteText(stdout, out.str());
+    os::WriteText(stderr, err.str());
+    return status;
+}
+
+int Run(int argc, const char* const* argv)
 {
     CLI::App app{"bigpatch: installs FIFA 2005 content packs (files.data) and works with the\n"
                  "game's BIG archives, its file index data\\fifa.fat and RefPack data.",
@@ -53,15 +69,15 @@ int main(int argc, char** argv)
         ->check(CLI::PositiveNumber);
 
     // In the order the help lists them.
-    cli::AddBigCommand(app);
-    cli::AddInstallCommand(app);
-    cli::AddPlanCommand(app);
-    cli::AddRestoreCommands(app);
-    cli::AddFatCommand(app);
-    cli::AddPackCommand(app);
-    cli::AddKeyCommand(app);
-    cli::AddRefPackCommand(app);
-    cli::AddDemoCommand(app);
+    AddBigCommand(app);
+    AddInstallCommand(app);
+    AddPlanCommand(app);
+    AddRestoreCommands(app);
+    AddFatCommand(app);
+    AddPackCommand(app);
+    AddKeyCommand(app);
+    AddRefPackCommand(app);
+    AddDemoCommand(app);
 
     app.parse_complete_callback([&] {
         if (codePage != 0 && !os::SetAnsiCodePage(codePage))
@@ -72,15 +88,36 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return ExitWith(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return ExitWith(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return ExitWith(app, e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return cli::kExitUsage;
+        ExitWith(app, e);
+        return kExitUsage;
     }
     std::fflush(stdout);
-    return cli::g_exitStatus;
+    return g_exitStatus;
 }
+
+}  // namespace
+}  // namespace cli
+
+#ifdef _WIN32
+// The arguments as the system has them, in UTF-16 (argv would hold them in
+// the ANSI code page, with "?" for what it lacks), as UTF-8.
+int wmain(int argc, wchar_t** wideArgv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(os::Utf8FromUtf16(reinterpret_cast<const char16_t*>(wideArgv[i])));
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return cli::Run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return cli::Run(argc, argv); }
+#endif

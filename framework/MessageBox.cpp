@@ -2,6 +2,18 @@
 
 #include "framework/WinApp.h"
 
+namespace {
+
+std::wstring WideText(const std::string& utf8) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(length > 0 ? length : 0, L'\0');
+    if (length > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+}  // namespace
+
 int AppMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::string name;
     if (!caption) {
@@ -9,7 +21,7 @@ int AppMessageBox(HWND owner, const char* text, const char* caption, UINT type) 
         name = app && !app->AppName().empty() ? app->AppName() : ProgramBaseName();
         caption = name.c_str();
     }
-    return ::MessageBoxA(owner, text, caption, type);
+    return ::MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(), type);
 }
 
 std::string FileErrorText(const std::string& path, const std::string& cause) {

@@ -1,6 +1,8 @@
 #pragma once
 // The program's message boxes. A box without a caption of its own shows the
-// application's name (CWinApp::AppName).
+// application's name (CWinApp::AppName). Their texts are UTF-8 and shown as
+// the system's wide text (MessageBoxW), so that any name in them reads as it
+// is spelled.
 
 #include <string>
 

@@ -44,7 +44,7 @@ private:
     HINSTANCE m_instance = nullptr;
 };
 
-// The program file's base name without its extension: "setup" for
+// The program file's base name without its extension, in UTF-8: "setup" for
 // C:\Games\setup.exe.
 std::string ProgramBaseName();
 

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// The game folder, ending in exactly one backslash, or empty when the game is
-// not found (no key, no value, a value too long, no access). Never throws.
+// The game folder, a path of the program (host text, os/File.h) ending in
+// exactly one backslash, or empty when the game is not found (no key, no
+// value, a value too long, no access). Never throws.
 // The value is read where the 32-bit installer reads it, and only there: a
 // folder the installer would not find is not installed into.
 std::string ReadGameFolder();

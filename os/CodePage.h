@@ -1,8 +1,9 @@
 #pragma once
-// Archive names, script texts and game paths are narrow strings in the
-// Windows ANSI code page. On Windows the system's A functions interpret them;
-// elsewhere we convert them to the host's UTF-8 file names through a chosen
-// code page, the way Wine does.
+// Archive names, script texts and the game-relative part of paths are narrow
+// strings in the Windows ANSI code page. On Windows the system's ANSI code
+// page converts them; elsewhere a chosen code page converts them to the
+// host's UTF-8 file names, the way Wine does. (The host part of a path is
+// the host's own text: os/File.h.)
 
 #include <string>
 

@@ -1,11 +1,31 @@
 #pragma once
 // Files, the only way the rest of the program touches the disk.
 //
-// Paths are narrow ANSI strings in Windows form, as the game and the pack
-// spell them ("C:\Games\FIFA 2005\data\zdata_01.big"). On Windows they go to
-// the system's A functions unchanged; elsewhere HostPath() maps them onto the
-// host (code page to UTF-8, backslashes to slashes, letter case resolved
-// against what exists, as Windows would match it).
+// A path has two parts. The host part is a folder or file the user or the
+// system named (the game folder, a pack, an output file): it is used exactly
+// as the system gave it, never mapped through a code page, never matched in
+// another letter case, never split at a backslash on POSIX. The game-relative
+// part (targets and names from a script or an archive) is ANSI text in
+// Windows form, as the game and the pack spell it ("data\zdata_01.big"),
+// appended to the host part exactly as stored.
+//
+// Both travel in one narrow string, so that the core joins and cuts paths
+// as it always has. PathFromHost (os/PathText.h) writes a host path's names
+// as marked runs of host text; what is outside the runs is ANSI. HostPath()
+// turns such a path into what the system takes: POSIX, the host text's bytes
+// and the ANSI names through the code page to UTF-8, backslashes as slashes
+// and their letter case resolved against what exists, as Windows would match
+// them; Windows, UTF-8 of the wide path, the ANSI names through the ANSI code
+// page (MultiByteToWideChar(CP_ACP)), which os/win32 hands to the W
+// functions (with "\\?\" in front where a path is long). A path without host
+// text is ANSI throughout, as it always was. A failure names the path as the
+// caller gave it; ShownText (os/PathText.h) shows it to the user.
+//
+// Who makes host text: the command line (cli/ FromHost) of every path it is
+// given, the registry lookup of the game folder (os/Registry.h), nothing
+// else; a pack's names never are. Marks that a pack's names carry all the
+// same are taken for host text, but never for a step out of a folder or a
+// separator (PathText.h SplitProgramPath refuses those).
 //
 // Every failure throws FileError with the path as given and the system's
 // cause. Files are opened without sharing on Windows and never held open
@@ -28,7 +48,8 @@
 
 namespace os {
 
-// The path the host's file system understands (identity on Windows).
+// The path the host's file system understands (POSIX: its bytes; Windows:
+// UTF-8). Throws FileError for an ANSI name the code page cannot convert.
 std::string HostPath(const std::string& path);
 
 // Whether an entry is there, through links; FileExists holds for any

@@ -6,7 +6,8 @@
 // being done, the fault injector's hooks and the checks before a read.
 // Only os/ includes this.
 //
-// Paths here are host paths (HostPath's result). Each call returns the
+// Paths here are host paths (HostPath's result: the bytes on POSIX, UTF-8
+// on Windows, where the calls convert them to UTF-16). Each call returns the
 // system's error code (errno, GetLastError()), 0 when it worked; Failure
 // turns a code into the FileError the caller sees.
 
@@ -81,7 +82,8 @@ ErrorCode RemoveFolder(const std::string& host);   // an empty one; a link fails
 // Flushes the folder's entries to disk where the system needs that (nothing
 // on Windows); `opened` tells whether the failure came after opening it.
 ErrorCode FlushFolder(const std::string& host, bool& opened);
-// A level of a path that is a drive ("C:"), which is never created.
+// A level of a path (the caller's, not the host's) that is a drive ("C:"),
+// which is never created.
 bool IsDrive(const std::string& level);
 ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes);
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace os {
 
@@ -17,25 +16,27 @@ enum class RegistryView {
     Native64,   // what a 64-bit program reads; nothing where there is one view
 };
 
-// The bytes of a value under HKEY_LOCAL_MACHINE, as RegQueryValueExA gives
-// them (strings in the ANSI code page, with their 0 byte), when the value
-// exists, is readable and fits in `bufferSize` bytes. Never throws.
-std::optional<std::vector<uint8_t>> QueryLocalMachineValue(const std::string& key,
-                                                           const std::string& value,
-                                                           uint32_t bufferSize,
-                                                           RegistryView view = RegistryView::Program32);
+// The text of a value under HKEY_LOCAL_MACHINE as UTF-8, up to its first 0
+// character, when the value exists, is readable and fits in `bufferUnits`:
+// a string as RegQueryValueExW gives it, in UTF-16 units with the 0 it is
+// stored with; a value of another type as the bytes RegQueryValueExA gives,
+// ANSI text, one unit a byte. Never throws.
+std::optional<std::string> QueryLocalMachineText(const std::string& key, const std::string& value,
+                                                 uint32_t bufferUnits,
+                                                 RegistryView view = RegistryView::Program32);
 
-// A Windows path read from the registry ("C:\Games\FIFA 2005\") as a path on
-// this host: identity on Windows; elsewhere the drive goes through the
-// prefix's dosdevices. Empty when the drive is not mapped.
+// A Windows path read from the registry ("C:\Games\FIFA 2005\", UTF-8) as a
+// path of this program (os/File.h): on Windows the host path it is;
+// elsewhere the drive's folder through the prefix's dosdevices as host text,
+// then the path's names as Wine finds them there: ANSI where the code page
+// spells them (matched in any letter case, as today), else as the folder
+// spells them on disk. Empty when the drive is not mapped.
 std::string WindowsPathOnHost(const std::string& windowsPath);
 
 // Elsewhere than Windows: parses a Wine registry file's text and looks the
-// value up (exposed for tests).
-std::optional<std::vector<uint8_t>> QueryWineRegistryText(const std::string& fileText,
-                                                          const std::string& key,
-                                                          const std::string& value,
-                                                          uint32_t bufferSize,
-                                                          RegistryView view = RegistryView::Program32);
+// value up as QueryLocalMachineText does (exposed for tests).
+std::optional<std::string> QueryWineRegistryText(const std::string& fileText, const std::string& key,
+                                                 const std::string& value, uint32_t bufferUnits,
+                                                 RegistryView view = RegistryView::Program32);
 
 }  // namespace os

@@ -10,11 +10,14 @@
 //
 // Key and value names compare without regard to case; strings are stored
 // with C-like escapes and \x for UTF-16 code units beyond ASCII.
+#include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <vector>
 
 #include "os/CodePage.h"
 #include "os/Registry.h"
+#include "os/Utf16.h"
 
 namespace os {
 namespace {
@@ -63,54 +66,26 @@ bool DecodeQuoted(const std::string& line, size_t& pos, std::u16string& out)
     return false;
 }
 
-std::string Utf16ToUtf8(const std::u16string& text)
+// A value's data: UTF-16 units for the string types, bytes for the rest.
+struct ValueData {
+    bool isText = false;
+    std::u16string units;
+    std::vector<uint8_t> bytes;
+};
+
+ValueData TextData(std::u16string units)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    ValueData data;
+    data.isText = true;
+    data.units = std::move(units);
+    return data;
 }
 
-// A UTF-16 string as RegQueryValueExA returns it: ANSI bytes. Embedded 0
-// characters stay 0 bytes.
-std::optional<std::vector<uint8_t>> StringBytes(const std::u16string& text)
+ValueData ByteData(std::vector<uint8_t> bytes)
 {
-    std::vector<uint8_t> bytes;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(u'\0', start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        std::string ansi;
-        try {
-            ansi = Utf8ToAnsi(Utf16ToUtf8(text.substr(start, end - start)));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-        bytes.insert(bytes.end(), ansi.begin(), ansi.end());
-        if (end < text.size())
-            bytes.push_back(0);
-        start = end + 1;
-    }
-    return bytes;
+    ValueData data;
+    data.bytes = std::move(bytes);
+    return data;
 }
 
 std::vector<uint8_t> ParseHexList(const std::string& text)
@@ -131,8 +106,8 @@ std::vector<uint8_t> ParseHexList(const std::string& text)
 
 bool IsStringType(unsigned type) { return type == 1 || type == 2 || type == 7; }
 
-// The value's data, as the A query would give it, or nothing.
-std::optional<std::vector<uint8_t>> ParseData(const std::string& data)
+// The value's data, or nothing.
+std::optional<ValueData> ParseData(const std::string& data)
 {
     if (!data.empty() && data[0] == '"') {
         size_t pos = 1;
@@ -140,7 +115,7 @@ std::optional<std::vector<uint8_t>> ParseData(const std::string& data)
         if (!DecodeQuoted(data, pos, text))
             return std::nullopt;
         text += u'\0';
-        return StringBytes(text);
+        return TextData(std::move(text));
     }
     if (data.rfind("str(", 0) == 0) {  // str(2):"..." expandable, str(7):"..." multi
         const size_t quote = data.find('"');
@@ -151,11 +126,11 @@ std::optional<std::vector<uint8_t>> ParseData(const std::string& data)
         if (!DecodeQuoted(data, pos, text))
             return std::nullopt;
         text += u'\0';
-        return StringBytes(text);
+        return TextData(std::move(text));
     }
     if (data.rfind("dword:", 0) == 0) {
         const uint32_t v = static_cast<uint32_t>(std::stoul(data.substr(6), nullptr, 16));
-        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        return ByteData({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
     }
     if (data.rfind("hex", 0) == 0) {
         unsigned type = 3;  // binary
@@ -166,13 +141,32 @@ std::optional<std::vector<uint8_t>> ParseData(const std::string& data)
             type = static_cast<unsigned>(std::stoul(data.substr(4), nullptr, 16));
         std::vector<uint8_t> raw = ParseHexList(data.substr(colon + 1));
         if (!IsStringType(type))
-            return raw;
+            return ByteData(std::move(raw));
         std::u16string text;
         for (size_t i = 0; i + 1 < raw.size(); i += 2)
             text += static_cast<char16_t>(raw[i] | (raw[i + 1] << 8));
-        return StringBytes(text);
+        return TextData(std::move(text));
     }
     return std::nullopt;
+}
+
+// The text of data that fits the buffer, up to its first 0.
+std::optional<std::string> TextOf(const ValueData& data, uint32_t bufferUnits)
+{
+    if (data.isText) {
+        if (data.units.size() > bufferUnits)
+            return std::nullopt;  // the query fails: too long for the buffer
+        return Utf8FromUtf16(std::u16string_view(data.units).substr(0, data.units.find(u'\0')));
+    }
+    if (data.bytes.size() > bufferUnits)
+        return std::nullopt;
+    std::string ansi(data.bytes.begin(), data.bytes.end());
+    ansi.resize(std::min(ansi.size(), ansi.find('\0')));
+    try {
+        return AnsiToUtf8(ansi);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // A prefix made for 64-bit Windows says so in its first lines ("#arch=win64");
@@ -189,11 +183,9 @@ bool IsSixtyFourBitPrefix(const std::string& fileText)
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> QueryWineRegistryText(const std::string& fileText,
-                                                          const std::string& key,
-                                                          const std::string& value,
-                                                          uint32_t bufferSize,
-                                                          RegistryView view)
+std::optional<std::string> QueryWineRegistryText(const std::string& fileText, const std::string& key,
+                                                 const std::string& value, uint32_t bufferUnits,
+                                                 RegistryView view)
 {
     // A 64-bit prefix keeps the 32-bit programs' keys under Wow6432Node; the
     // 32-bit view reads only there, as the installer does.
@@ -249,17 +241,17 @@ std::optional<std::vector<uint8_t>> QueryWineRegistryText(const std::string& fil
             std::u16string name16;
             if (!DecodeQuoted(line, pos, name16) || pos >= line.size() || line[pos] != '=')
                 continue;
-            if (Lower(Utf16ToUtf8(name16)) != wantedValue)
+            if (Lower(Utf8FromUtf16(name16)) != wantedValue)
                 continue;
-            std::optional<std::vector<uint8_t>> data;
+            std::optional<ValueData> data;
             try {
                 data = ParseData(line.substr(pos + 1));
             } catch (const std::exception&) {
                 return std::nullopt;
             }
-            if (!data || data->size() > bufferSize)
-                return std::nullopt;  // the query fails: too long for the buffer
-            return data;
+            if (!data)
+                return std::nullopt;
+            return TextOf(*data, bufferUnits);
         }
     }
     return std::nullopt;

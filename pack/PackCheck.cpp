@@ -12,18 +12,13 @@
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
 #include "os/NameCompare.h"
+#include "os/PathText.h"
 
 namespace {
 
-// Names and texts of the core are ANSI; an issue is read in UTF-8.
-std::string Utf8Of(const std::string& ansi)
-{
-    try {
-        return os::AnsiToUtf8(ansi);
-    } catch (const std::exception&) {
-        return ansi;
-    }
-}
+// Names and texts of the core are ANSI (with host text in paths); an issue
+// is read in UTF-8.
+std::string Utf8Of(const std::string& ansi) { return os::ShownText(ansi); }
 
 std::string Shown(const std::string& ansi) { return "\"" + Utf8Of(ansi) + "\""; }
 

@@ -9,6 +9,7 @@
 #include "os/CodePage.h"
 #include "os/FileError.h"
 #include "os/NameCompare.h"
+#include "os/PathText.h"
 
 namespace {
 
@@ -74,14 +75,9 @@ std::optional<std::string> ToAnsi(const std::string& utf8, std::string& why)
     }
 }
 
-std::string Shown(const std::string& ansi)
-{
-    try {
-        return os::AnsiToUtf8(ansi);
-    } catch (const std::exception&) {
-        return ansi;
-    }
-}
+// A name of the pack's, or a file error's path (host text in it), as the
+// user reads it.
+std::string Shown(const std::string& ansi) { return os::ShownText(ansi); }
 
 class Parser {
 public:
@@ -172,11 +168,10 @@ private:
 
         std::optional<std::string> name = TextField(fields[1].text, "name");
         std::optional<std::string> target = TextField(fields[2].text, "target");
-        std::string why;
-        std::optional<std::string> source = ToAnsi(fields[3].text, why);
-        if (!source)
-            Error("the source " + Quoted(fields[3].text) + " " + why);
-        else if (source->empty())
+        // The source is a file of the host's, named in the host's text: no
+        // code page need spell it.
+        const std::string& source = fields[3].text;
+        if (source.empty())
             Error("the source file is empty (\"\"): give a path relative to the manifest's folder");
 
         if (name) {
@@ -219,7 +214,7 @@ private:
             return;
         record.name = *name;
         record.target = *target;
-        record.source = *source;
+        record.source = source;
         manifest_.records.push_back(std::move(record));
     }
 
@@ -301,12 +296,12 @@ std::vector<PackEntrySource> GatherPackEntries(PackManifest& manifest, const Pac
                 bytes = read(record.source);
             } catch (const FileError& e) {
                 const bool missing = e.Kind() == FileErrorKind::NotFound;
-                error(record.line, "the source " + Quoted(Shown(record.source)) +
+                error(record.line, "the source " + Quoted(record.source) +
                                        (missing ? " is missing (" : " cannot be read (") + Shown(e.Describe()) + ")");
             }
             cached = readSources.emplace(record.source, std::move(bytes)).first;
         } else if (!cached->second) {
-            error(record.line, "the source " + Quoted(Shown(record.source)) + " cannot be read (see above)");
+            error(record.line, "the source " + Quoted(record.source) + " cannot be read (see above)");
         }
         if (!cached->second)
             continue;
@@ -321,8 +316,8 @@ std::vector<PackEntrySource> GatherPackEntries(PackManifest& manifest, const Pac
             sourceOfEntry.push_back(record.source);
         } else if (entries[index].bytes != bytes) {
             error(record.line, "the name " + Quoted(Shown(record.name)) + " has other bytes here (" +
-                                   Shown(record.source) + ") than on line " +
-                                   std::to_string(entries[index].firstLine) + " (" + Shown(sourceOfEntry[index]) +
+                                   record.source + ") than on line " +
+                                   std::to_string(entries[index].firstLine) + " (" + sourceOfEntry[index] +
                                    "); the pack holds each name once, and names match ignoring case");
             continue;
         }

@@ -52,7 +52,7 @@ struct ManifestRecord {
     RecordKind kind = RecordKind::Copy;  // never None
     std::string name;    // ANSI
     std::string target;  // ANSI
-    std::string source;  // ANSI, relative to the manifest's folder, as written
+    std::string source;  // as written (UTF-8, the host's text), relative to the manifest's folder
     PackCompression compression = PackCompression::Default;
 };
 
@@ -77,7 +77,7 @@ struct PackEntrySource {
     int firstLine = 0;
 };
 
-// Reads a source (ANSI path relative to the manifest's folder); throws
+// Reads a source (as written, relative to the manifest's folder); throws
 // FileError when it cannot.
 using PackSourceReader = std::function<std::vector<uint8_t>(const std::string& source)>;
 

@@ -22,6 +22,7 @@
 #include "os/File.h"
 #include "os/FileSystem.h"
 #include "os/NameCompare.h"
+#include "os/PathText.h"
 #include "os/Registry.h"
 
 namespace fs = std::filesystem;
@@ -417,18 +418,13 @@ TEST(LinkOrCopyFile, LinksOnOneDiskAndCopiesWholeAcrossTwo)
 
 const char kKey[] = "SOFTWARE\\EA SPORTS\\FIFA 2005";
 
-std::optional<Bytes> Query(const std::string& text, const std::string& value, uint32_t bufferSize = 255,
-                           const std::string& key = kKey)
+std::optional<std::string> Query(const std::string& text, const std::string& value, uint32_t bufferUnits = 255,
+                                 const std::string& key = kKey)
 {
-    return os::QueryWineRegistryText(text, key, value, bufferSize);
+    return os::QueryWineRegistryText(text, key, value, bufferUnits);
 }
 
-Bytes Sz(const std::string& s)
-{
-    Bytes b(s.begin(), s.end());
-    b.push_back(0);
-    return b;
-}
+std::optional<std::string> Sz(const std::string& s) { return s; }
 
 class WineRegistryTest : public ::testing::Test {
 protected:
@@ -487,7 +483,7 @@ TEST_F(WineRegistryTest, ReadsTheViewThe32BitInstallerReads)
     const std::string win32 = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n";
     struct Case {
         std::string text;
-        std::optional<Bytes> program32, native64;
+        std::optional<std::string> program32, native64;
     };
     const Case cases[] = {
         {win64 + plain, std::nullopt, Sz("C:\\Plain")},  // 64-bit view only: not found
@@ -515,11 +511,11 @@ TEST_F(WineRegistryTest, DecodesEveryDataForm)
         "  56,57,58,59,5a\n"
         "\"After\"=\"still read\"\n"
         "\"Str2\"=str(2):\"%WINDIR%\\\\x\"\n";
-    EXPECT_EQ(Query(reg, "Escapes"), Sz("a\\b\"c\xE9" "dN"));
-    EXPECT_EQ(Query(reg, "Dword"), (Bytes{0x2C, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(Query(reg, "Binary"), Text("ABC"));
-    EXPECT_EQ(Query(reg, "Expand"), Sz("C:\\\xE9"));
-    EXPECT_EQ(Query(reg, "Long"), Text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_EQ(Query(reg, "Escapes"), Sz("a\\b\"c\xC3\xA9" "dN"));
+    EXPECT_EQ(Query(reg, "Dword"), Sz("\x2C\x01"));  // bytes as ANSI text, up to the first 0
+    EXPECT_EQ(Query(reg, "Binary"), Sz("ABC"));
+    EXPECT_EQ(Query(reg, "Expand"), Sz("C:\\\xC3\xA9"));
+    EXPECT_EQ(Query(reg, "Long"), Sz("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     EXPECT_EQ(Query(reg, "After"), Sz("still read"));
     EXPECT_EQ(Query(reg, "Str2"), Sz("%WINDIR%\\x"));
 }
@@ -532,9 +528,32 @@ TEST_F(WineRegistryTest, AValueMustFitTheOfferedBuffer)
         "[Software\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n"
         "\"Fits\"=\"" + reg254 + "\"\n"
         "\"TooLong\"=\"" + reg255 + "\"\n";
-    EXPECT_EQ(Query(reg, "Fits", 255), Sz(reg254));  // 254 characters and the 0 byte
+    EXPECT_EQ(Query(reg, "Fits", 255), Sz(reg254));  // 254 characters and the 0
     EXPECT_EQ(Query(reg, "TooLong", 255), std::nullopt);
     EXPECT_EQ(Query(reg, "TooLong", 256), Sz(reg255));
+}
+
+// Strings are UTF-16 in the registry and are read whole, whatever the ANSI
+// code page spells: characters count, not the bytes the code page needs.
+TEST_F(WineRegistryTest, ReadsEveryCharacterOfAString)
+{
+    const std::string cyrillic254 = std::string(245, 'p') + "\\x418\\x433\\x440\\x44b\\\\FIFA";  // 254 units
+    const std::string reg =
+        "[Software\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n"
+        "\"Russian\"=\"C:\\\\\\x418\\x433\\x440\\x44b\\\\FIFA 2005\\\\\"\n"
+        "\"Japanese\"=\"C:\\\\\\x65e5\\x672c\\x8a9e\"\n"
+        "\"Emoji\"=\"\\xd83c\\xdfae\"\n"
+        "\"Fits\"=\"" + cyrillic254 + "\"\n"
+        "\"TooLong\"=\"p" + cyrillic254 + "\"\n";
+    for (const int codePage : {1252, 1251, 932}) {
+        SCOPED_TRACE(codePage);
+        ASSERT_TRUE(os::SetAnsiCodePage(codePage));
+        EXPECT_EQ(Query(reg, "Russian"), Sz("C:\\\u0418\u0433\u0440\u044b\\FIFA 2005\\"));
+        EXPECT_EQ(Query(reg, "Japanese"), Sz("C:\\\u65e5\u672c\u8a9e"));
+        EXPECT_EQ(Query(reg, "Emoji"), Sz("\U0001F3AE"));  // a surrogate pair is one character
+        EXPECT_EQ(Query(reg, "Fits"), Sz(std::string(245, 'p') + "\u0418\u0433\u0440\u044b\\FIFA"));
+        EXPECT_EQ(Query(reg, "TooLong"), std::nullopt);
+    }
 }
 
 // --- The game folder through a Wine prefix ---------------------------------------
@@ -577,7 +596,9 @@ TEST_F(GameFolderTest, AddsOneBackslashAndMapsTheDrive)
 {
     Registry("\"Install Dir\"=\"C:\\\\Games\\\\FIFA 2005\"");
     const std::string folder = ReadGameFolder();
-    EXPECT_EQ(folder, DriveC() + "Games\\FIFA 2005\\");
+    // The drive's folder is the host's, the names after it the registry's.
+    EXPECT_EQ(os::ShownText(folder), DriveC() + "Games\\FIFA 2005\\");
+    EXPECT_TRUE(os::HoldsHostText(folder));
     // Every path under the game is the folder with a relative path appended.
     dir_.Put("prefix/drive_c/Games/FIFA 2005/data/fifa.fat", "fat");
     EXPECT_EQ(os::ReadWholeFile(folder + "DATA\\FIFA.FAT"), Text("fat"));
@@ -601,8 +622,50 @@ TEST_F(GameFolderTest, ValueRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));
         Registry(c.line);
-        EXPECT_EQ(ReadGameFolder(), c.folder == "-" ? "" : DriveC() + c.folder);
+        EXPECT_EQ(os::ShownText(ReadGameFolder()), c.folder == "-" ? "" : DriveC() + c.folder);
     }
+}
+
+// Names the code page cannot spell are found as Wine finds them, in any
+// letter case of the scripts Windows folds; the prefix itself may lie in a
+// folder of any name.
+TEST_F(GameFolderTest, FindsAFolderOfAnyName)
+{
+    struct Case {
+        int codePage;
+        std::string value;  // as system.reg spells it
+        std::string onDisk;  // under drive_c
+    };
+    const Case cases[] = {
+        {1252, "C:\\\\\\x418\\x433\\x440\\x44b\\\\FIFA 2005\\\\", "\u0418\u0433\u0440\u044b/FIFA 2005"},
+        {1252, "C:\\\\\\x65e5\\x672c\\x8a9e\\\\FIFA 2005", "\u65e5\u672c\u8a9e/FIFA 2005"},
+        {1251, "C:\\\\Caf\\xe9\\\\FIFA 2005", "Caf\u00e9/FIFA 2005"},
+        {1252, "C:\\\\\\x418\\x433\\x440\\x44b\\\\fifa 2005", "\u0438\u0433\u0440\u044b/FIFA 2005"},
+        {1252, "C:\\\\\\x100\\x139\\x3a3", "\u0101\u013a\u03c3"},  // Latin Extended-A, Greek
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(os::SetAnsiCodePage(c.codePage));
+        fs::remove_all(dir_.Path() / "prefix/drive_c");
+        dir_.Put("prefix/drive_c/" + c.onDisk + "/data/fifa.fat", "fat");
+        Registry("\"Install Dir\"=\"" + c.value + "\"");
+        const std::string folder = ReadGameFolder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_EQ(folder.back(), '\\');
+        EXPECT_EQ(os::HostPath(folder + "data\\fifa.fat"), DriveC() + c.onDisk + "/data/fifa.fat");
+        EXPECT_EQ(os::ReadWholeFile(folder + "DATA\\FIFA.FAT"), Text("fat"));
+    }
+
+    // A prefix in a folder the code page cannot spell.
+    ASSERT_TRUE(os::SetAnsiCodePage(1251));
+    const fs::path elsewhere = dir_.Path() / "Caf\u00e9 \u65e5\u672c";
+    fs::create_directories(elsewhere / "dosdevices");
+    fs::create_directory_symlink("../drive_c", elsewhere / "dosdevices/c:");
+    fs::create_directories(elsewhere / "drive_c/Games/FIFA 2005");
+    Registry("\"Install Dir\"=\"C:\\\\Games\\\\FIFA 2005\"");
+    fs::copy_file(dir_.Path() / "prefix/system.reg", elsewhere / "system.reg", fs::copy_options::overwrite_existing);
+    setenv("WINEPREFIX", elsewhere.c_str(), 1);
+    EXPECT_EQ(os::HostPath(ReadGameFolder()), (elsewhere / "drive_c/Games/FIFA 2005/").string());
 }
 
 TEST_F(GameFolderTest, MissingKeyOrRegistryGivesNoFolder)

@@ -56,6 +56,7 @@ const LineCase kLineCases[] = {
     {"# copy nothing at all", nullptr, nullptr},
     {"compress all", nullptr, nullptr},
     {"copy caf\xC3\xA9.txt docs\\ cafe.txt", nullptr, nullptr},  // é is in code page 1252
+    {"copy a.txt \"\" \xC5\x82.txt", nullptr, nullptr},  // a source is the host's file, in any script
     // Unknown or malformed lines.
     {"move a.txt \"\" a.txt", "unknown kind \"move\"", nullptr},
     {"Copy a.txt \"\" a.txt", "unknown kind \"Copy\"", nullptr},
@@ -76,7 +77,6 @@ const LineCase kLineCases[] = {
     {"copy a.txt \"\" \"\"", "the source file is empty", nullptr},
     {"copy \xC5\x82.txt \"\" a.txt", "not representable in the ANSI code page 1252", nullptr},
     {"add a.ini data\\\xE2\x82\xAC\xC5\x82.big a.ini", "the target", nullptr},
-    {"copy a.txt \"\" \xC5\x82.txt", "the source", nullptr},
     {"add a.ini ..\\zdata_02.big a.ini", "the archive \"..\\zdata_02.big\" leaves the game folder", nullptr},
     {"add a.ini \"data\\.. \\x.big\" a.ini", "leaves the game folder", nullptr},
     {"add a.ini C:\\x.big a.ini", "leaves the game folder", nullptr},
@@ -123,7 +123,8 @@ TEST_F(PackManifestTest, RecordsKeepTheirFieldsExactly)
         "  add\tdata\\ini\\x.ini\tdata\\zdata_02.big  src\\x.ini compress   # why\n"
         "replace \"name with blanks.fsh\" \"data\\zdata 03.big\" \"my src.fsh\" raw\n"
         "add \"#x\" data\\zdata_02.big a#b.ini\n"
-        "copy caf\xC3\xA9.txt docs\\ cafe.txt");
+        "copy caf\xC3\xA9.txt docs\\ cafe.txt\n"
+        "copy a.txt \"\" \"\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B\\\xC5\x82.txt\"");
     ASSERT_TRUE(manifest.diagnostics.empty()) << manifest.diagnostics[0].text;
     EXPECT_FALSE(manifest.compressAll);
     struct Expected {
@@ -138,6 +139,8 @@ TEST_F(PackManifestTest, RecordsKeepTheirFieldsExactly)
         {5, RecordKind::Replace, "name with blanks.fsh", "data\\zdata 03.big", "my src.fsh", PackCompression::Raw},
         {6, RecordKind::Add, "#x", "data\\zdata_02.big", "a#b.ini", PackCompression::Default},
         {7, RecordKind::Copy, "caf\xE9.txt", "docs\\", "cafe.txt", PackCompression::Default},  // ANSI é
+        // The source as written, UTF-8: no code page need spell it.
+        {8, RecordKind::Copy, "a.txt", "", "\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B\\\xC5\x82.txt", PackCompression::Default},
     };
     ASSERT_EQ(manifest.records.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

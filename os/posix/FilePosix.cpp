@@ -1,5 +1,7 @@
 // Files on POSIX hosts: the system calls under os/FileSystem.h, and HostPath,
-// which maps the Windows-form paths of the game and the pack onto the host.
+// which maps the program's paths onto the host: host text as it is, the ANSI
+// part through the code page, its backslashes as slashes and its letter case
+// resolved against what exists.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -17,6 +19,7 @@
 #include "os/File.h"
 #include "os/FileSystem.h"
 #include "os/NameCompare.h"
+#include "os/PathText.h"
 
 namespace os {
 namespace {
@@ -88,34 +91,43 @@ std::string FindNoCase(const std::string& folder, const std::string& name)
 
 }  // namespace
 
+// Only the names of the ANSI part are matched in another letter case: the
+// host part is the folder as the system gave it.
 std::string HostPath(const std::string& path)
 {
-    std::string host;
+    std::vector<PathName> names;
     try {
-        host = AnsiToUtf8(path);
+        if (HoldsHostText(path)) {
+            names = SplitProgramPath(path, [](const std::string& ansi) { return AnsiToUtf8(ansi); });
+        } else {
+            // The whole path at once: a double-byte character may end in a
+            // byte that looks like a backslash.
+            std::string host = AnsiToUtf8(path);
+            size_t start = 0;
+            for (size_t end; (end = host.find_first_of("\\/", start)) != std::string::npos; start = end + 1)
+                names.push_back({host.substr(start, end - start), false, '/'});
+            names.push_back({host.substr(start), false, 0});
+        }
     } catch (const std::exception& e) {
         throw FileError(path, e.what(), FileErrorKind::NotFound);
     }
-    std::replace(host.begin(), host.end(), '\\', '/');
+    std::string host;
+    for (const PathName& name : names)
+        host += name.separator ? name.text + '/' : name.text;
     if (host.empty() || Exists(host))
         return host;
 
-    // Resolve each component that is not spelled exactly as on disk; once
-    // one is missing, the rest is kept as spelled (a file to be created).
+    // Resolve each name that is not spelled exactly as on disk; once one is
+    // missing, the rest is kept as spelled (a file to be created).
     std::string resolved = host[0] == '/' ? "/" : "";
     bool missing = false;
-    size_t start = 0;
-    while (start < host.size()) {
-        size_t end = host.find('/', start);
-        if (end == std::string::npos)
-            end = host.size();
-        const std::string component = host.substr(start, end - start);
-        start = end + 1;
+    for (const PathName& name : names) {
+        const std::string& component = name.text;
         if (component.empty())
             continue;
         std::string next = Join(resolved, component);
         if (!missing && component != "." && component != ".." && !Exists(next)) {
-            const std::string match = FindNoCase(resolved, component);
+            const std::string match = name.asGiven ? std::string() : FindNoCase(resolved, component);
             if (!match.empty())
                 next = Join(resolved, match);
             else

@@ -1,5 +1,5 @@
-// On Windows the system's A functions use the ANSI code page themselves; the
-// conversions here only serve text shown to the user.
+// ANSI text on Windows: the system's ANSI code page. The conversions serve
+// text shown to the user and names read from the system's W functions.
 #include <windows.h>
 
 #include <stdexcept>
@@ -20,11 +20,14 @@ std::string Convert(const std::string& text, UINT from, UINT to)
         throw std::runtime_error("\"" + text + "\" cannot be converted");
     std::wstring wide(wideLength, L'\0');
     MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideLength);
+    // A character the code page spells only by a look-alike ("a" for U+0101)
+    // has no counterpart either: the look-alike would name another file.
     BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr,
+    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length = WideCharToMultiByte(to, flags, wide.data(), wideLength, nullptr, 0, nullptr,
                                            to == CP_UTF8 ? nullptr : &lossy);
     std::string out(length, '\0');
-    WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), length, nullptr,
+    WideCharToMultiByte(to, flags, wide.data(), wideLength, out.data(), length, nullptr,
                         to == CP_UTF8 ? nullptr : &lossy);
     if (lossy)
         throw std::runtime_error("\"" + text + "\" cannot be represented in the ANSI code page");

@@ -1,6 +1,9 @@
-// Files on Windows: the system calls under os/FileSystem.h. The system's A
-// functions take the ANSI paths as they are (HostPath is the identity), and
-// files are opened without sharing, as the game's own tools expect.
+// Files on Windows: the system calls under os/FileSystem.h, all through the
+// system's W functions. A host path here is UTF-8 of the wide path (HostPath
+// makes it: host text as it is, ANSI names through the ANSI code page as the
+// A functions would take them); a path that the system would refuse for its
+// length gets "\\?\" in front of its full form. Files are opened without
+// sharing, as the game's own tools expect.
 #include <windows.h>
 // After windows.h: RtlGenRandom, advapi32's SystemFunction036, there since XP.
 #include <ntsecapi.h>
@@ -9,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "os/CodePage.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
+#include "os/PathText.h"
+#include "os/Utf16.h"
 
 namespace os {
 namespace {
@@ -73,10 +79,58 @@ sys::ErrorCode Unless(BOOL done) { return done ? 0 : GetLastError(); }
 // Reads and writes go in pieces a DWORD can count.
 DWORD Piece(size_t count) { return count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count); }
 
+std::wstring Wide(const std::string& utf8)
+{
+    const std::u16string units = Utf16FromUtf8(utf8);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string Narrow(const wchar_t* wide) { return Utf8FromUtf16(reinterpret_cast<const char16_t*>(wide)); }
+
+// The longest path the calls take without "\\?\": CreateDirectory's limit,
+// MAX_PATH less room for a file name of 8.3 letters.
+constexpr size_t kLongestPlainPath = MAX_PATH - 12;
+
+// The path as the W functions take it. One that may be too long for them
+// gets "\\?\" (a network path "\\?\UNC\") in front of its full form, which
+// GetFullPathNameW makes as the system would (slashes as backslashes, "."
+// and ".." resolved), since with the prefix the system takes it literally.
+std::wstring SystemPath(const std::string& host)
+{
+    std::wstring path = Wide(host);
+    if (path.size() < kLongestPlainPath || path.rfind(L"\\\\?\\", 0) == 0)
+        return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// What the A functions would make of ANSI text: every byte sequence becomes
+// some character, as none is refused there.
+std::string FromAnsi(const std::string& ansi)
+{
+    if (ansi.empty())
+        return ansi;
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::u16string wide(static_cast<size_t>(length > 0 ? length : 0), u'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                            reinterpret_cast<wchar_t*>(wide.data()), length);
+    return Utf8FromUtf16(wide);
+}
+
 // A reparse point that stands for another name (a symbolic link, a
 // junction) is a link; other kinds (a compressed or a cloud file) keep the
 // entry what it is. A find's reserved word holds the reparse tag.
-bool StandsForAnotherName(const WIN32_FIND_DATAA& found)
+bool StandsForAnotherName(const WIN32_FIND_DATAW& found)
 {
     return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
            IsReparseTagNameSurrogate(found.dwReserved0);
@@ -84,7 +138,22 @@ bool StandsForAnotherName(const WIN32_FIND_DATAA& found)
 
 }  // namespace
 
-std::string HostPath(const std::string& path) { return path; }
+std::string HostPath(const std::string& path)
+{
+    if (!HoldsHostText(path))
+        return FromAnsi(path);
+    std::string host;
+    try {
+        for (const PathName& name : SplitProgramPath(path, FromAnsi)) {
+            host += name.text;
+            if (name.separator)
+                host += name.separator;
+        }
+    } catch (const std::exception& e) {
+        throw FileError(path, e.what(), FileErrorKind::NotFound);
+    }
+    return host;
+}
 
 namespace sys {
 
@@ -104,7 +173,7 @@ const ErrorCode kNotRegularFile = 0x20000001;
 ErrorCode QueryEntry(const std::string& host, EntryInfo& info)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(host.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(SystemPath(host).c_str(), GetFileExInfoStandard, &data))
         return GetLastError();
     info.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.isFile = !info.isFolder;  // what is no file on a disk fails to open as one
@@ -118,11 +187,12 @@ bool IsLink(const std::string& host)
     std::string entry = host;
     while (entry.size() > 1 && (entry.back() == '\\' || entry.back() == '/') && entry[entry.size() - 2] != ':')
         entry.pop_back();
-    const DWORD attributes = GetFileAttributesA(entry.c_str());
+    const std::wstring system = SystemPath(entry);
+    const DWORD attributes = GetFileAttributesW(system.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return false;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(entry.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(system.c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return true;  // a reparse point that will not say what it is counts as one
     FindClose(h);
@@ -132,7 +202,7 @@ bool IsLink(const std::string& host)
 // A device or a pipe opens as a file does, and is refused once open.
 ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
 {
-    HANDLE h = CreateFileA(host.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(SystemPath(host).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
@@ -170,7 +240,8 @@ ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, s
 
 ErrorCode CreateNewToWrite(const std::string& host, intptr_t& handle)
 {
-    HANDLE h = CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(SystemPath(host).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
     handle = reinterpret_cast<intptr_t>(h);
@@ -193,8 +264,9 @@ ErrorCode Close(intptr_t handle) { return Unless(CloseHandle(Handle(handle))); }
 
 ErrorCode Rename(const std::string& from, const std::string& to)
 {
+    const std::wstring source = SystemPath(from), target = SystemPath(to);
     return RetryOnSharingViolation([&] {
-        return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     });
 }
 
@@ -202,16 +274,18 @@ ErrorCode Rename(const std::string& from, const std::string& to)
 // RemoveDirectory removes such a link alone, never what it leads to.
 ErrorCode RemoveFile(const std::string& host)
 {
-    const DWORD attributes = GetFileAttributesA(host.c_str());
+    const std::wstring system = SystemPath(host);
+    const DWORD attributes = GetFileAttributesW(system.c_str());
     const bool folderLink =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && IsLink(host);
     return RetryOnSharingViolation(
-        [&] { return (folderLink ? RemoveDirectoryA(host.c_str()) : DeleteFileA(host.c_str())) != 0; });
+        [&] { return (folderLink ? RemoveDirectoryW(system.c_str()) : DeleteFileW(system.c_str())) != 0; });
 }
 
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error)
 {
-    error = RetryOnSharingViolation([&] { return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0; });
+    const std::wstring source = SystemPath(from), link = SystemPath(to);
+    error = RetryOnSharingViolation([&] { return CreateHardLinkW(link.c_str(), source.c_str(), nullptr) != 0; });
     if (error == 0)
         return LinkResult::Linked;
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
@@ -222,7 +296,7 @@ LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error
 
 ErrorCode CreateFolder(const std::string& host)
 {
-    if (CreateDirectoryA(host.c_str(), nullptr))
+    if (CreateDirectoryW(SystemPath(host).c_str(), nullptr))
         return 0;
     const DWORD error = GetLastError();
     return error == ERROR_ALREADY_EXISTS ? 0 : error;
@@ -230,19 +304,28 @@ ErrorCode CreateFolder(const std::string& host)
 
 ErrorCode RemoveFolder(const std::string& host)
 {
-    return RetryOnSharingViolation([&] { return RemoveDirectoryA(host.c_str()) != 0; });
+    const std::wstring system = SystemPath(host);
+    return RetryOnSharingViolation([&] { return RemoveDirectoryW(system.c_str()) != 0; });
 }
 
 // Windows has no flush for a folder; a rename made with MOVEFILE_WRITE_THROUGH
 // is on disk when it returns.
 ErrorCode FlushFolder(const std::string&, bool&) { return 0; }
 
-bool IsDrive(const std::string& level) { return !level.empty() && level.back() == ':'; }
+bool IsDrive(const std::string& level)
+{
+    try {
+        const std::string host = HostPath(level);
+        return !host.empty() && host.back() == ':';
+    } catch (const FileError&) {
+        return false;
+    }
+}
 
 ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes)
 {
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(hostFolder.c_str(), &available, nullptr, nullptr))
+    if (!GetDiskFreeSpaceExW(SystemPath(hostFolder).c_str(), &available, nullptr, nullptr))
         return GetLastError();
     bytes = available.QuadPart;
     return 0;
@@ -250,12 +333,12 @@ ErrorCode FreeSpace(const std::string& hostFolder, uint64_t& bytes)
 
 ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& entries)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA(HostPathInside(hostFolder, "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(SystemPath(HostPathInside(hostFolder, "*")).c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)
         return GetLastError();
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Narrow(found.cFileName);
         EntryType type = EntryType::File;
         if (StandsForAnotherName(found))
             type = EntryType::Link;
@@ -263,7 +346,7 @@ ErrorCode ReadFolder(const std::string& hostFolder, std::vector<FolderEntry>& en
             type = EntryType::Folder;
         if (name != "." && name != "..")
             entries.push_back({name, type});
-    } while (FindNextFileA(h, &found));
+    } while (FindNextFileW(h, &found));
     FindClose(h);
     return 0;
 }
@@ -275,7 +358,9 @@ std::string HostPathInside(const std::string& hostFolder, const std::string& hos
     return hostFolder + "\\" + hostName;
 }
 
-std::string NameFromHost(const std::string& hostName) { return hostName; }
+// A name the code page spells only by a look-alike (the A functions' best
+// fit) is no name of the pack's: it would name another file.
+std::string NameFromHost(const std::string& hostName) { return Utf8ToAnsi(hostName); }
 
 // RtlGenRandom gives no reason when it fails; it does not fail in practice.
 ErrorCode RandomBytes(void* buffer, size_t count)

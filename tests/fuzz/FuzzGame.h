@@ -21,6 +21,7 @@
 #include "install/InstallRun.h"
 #include "os/FaultInjection.h"
 #include "os/File.h"
+#include "os/PathText.h"
 
 namespace fuzz {
 
@@ -174,7 +175,8 @@ inline CheckingUi CheckedInstall(const fs::path& root, const fs::path& game, con
         packFiles[entry.path().filename().string()] = ReadBytes(entry.path());
 
     InstallRequest request;
-    request.gameFolder = game.string() + "\\";
+    // The game folder as the command line gives it: host text.
+    request.gameFolder = os::PathFromHost(game.string()) + "\\";
     request.packPath = packPath;
     CheckingUi ui;
     InstallOutcome outcome;

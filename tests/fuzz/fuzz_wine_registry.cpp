@@ -1,6 +1,6 @@
 // The Wine registry file reader on any text: the game's value is either
-// absent or at most the buffer's size, and the game folder lookup over the
-// same file (as a prefix's system.reg) never fails.
+// absent or at most the buffer's size in UTF-16 units, and the game folder
+// lookup over the same file (as a prefix's system.reg) never fails.
 //
 // Input layout:
 //   0  1  buffer size offered to the query (the byte's value; 255 is the game's)
@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "install/GameFolder.h"
 #include "os/Registry.h"
+#include "os/Utf16.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* key : {"SOFTWARE\\EA SPORTS\\FIFA 2005", "Software\\Wine"}) {
         const auto value = os::QueryWineRegistryText(text, key, "Install Dir", bufferSize);
         if (value)
-            FUZZ_CHECK(value->size() <= bufferSize);
+            FUZZ_CHECK(os::Utf16FromUtf8(*value).size() <= bufferSize);
     }
 
     // The prefix is this process's scratch folder, with no drives mapped.
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // No drive is mapped, so a drive path finds no folder; any other value
     // comes back as a folder ending in a backslash.
     const auto value = os::QueryWineRegistryText(text, "SOFTWARE\\EA SPORTS\\FIFA 2005", "Install Dir", 255);
-    if (!value || value->empty() || (*value)[0] == 0)
+    if (!value || value->empty())
         FUZZ_CHECK(folder.empty());
     else
         FUZZ_CHECK(folder.empty() || folder.back() == '\\');

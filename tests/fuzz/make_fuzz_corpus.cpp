@@ -209,6 +209,10 @@ int main(int argc, char** argv)
     Seed("install_run", "unsafe-target", Script({{"readme.txt", "..\\", 0, 0}}));
     Seed("install_run", "spoiled-archive", Script({{"zdata_01.big", "data\\", 0, 0}}));
     Seed("install_run", "climbing-name", Script({{"..\\out.txt", "sub\\", 0, 0}}));
+    // Targets that carry the marks of host text (os/PathText.h): a step out
+    // and a separator hidden in them.
+    Seed("install_run", "marked-climb", Script({{"readme.txt", "\x01..\x02\\", 0, 0}}));
+    Seed("install_run", "marked-separator", Script({{"readme.txt", "\x01sub\x03b..\x02\\", 0, 0}}));
     Seed("install_run", "reserved-folder", Script({{"journal", "bigpatch-backup\\0001\\", 0, 0}}));
     Seed("install_run", "archive-alias",
          Script({{"kit.fsh", "data\\zdata_01.big", 1, 1}, {"player.fsh", "DATA\\.\\zdata_01.big.", 1, 0}}));

@@ -99,9 +99,8 @@ fi
 
 runn nlist.txt big list native.big
 if runw wlist.txt big list native.big; then
-    # The console speaks the ANSI code page; the native build speaks UTF-8.
-    iconv -f CP1252 -t UTF-8 wlist.txt >wlist.utf8
-    diff -u nlist.txt wlist.utf8 >list.diff && ok "list prints what the native build prints" ||
+    # Output that goes to no console is UTF-8 on every system.
+    diff -u nlist.txt wlist.txt >list.diff && ok "list prints what the native build prints" ||
         fail "list differs: $(cat list.diff)"
 else
     fail "bigpatch.exe big list: $(cat wlist.txt.err)"

@@ -16,6 +16,7 @@
 #include <commctrl.h>
 
 #include "app/InstallerDlg.h"
+#include "os/File.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ int main(int argc, char** argv) {
               (void*)small, (void*)dialog.m_icon);
         CHECK(drag == dialog.m_icon, "drag icon %p, wanted %p", (void*)drag, (void*)dialog.m_icon);
 
-        CHECK(dialog.m_gameFolder == argv[1], "game folder [%s], wanted [%s]", dialog.m_gameFolder.c_str(),
-              argv[1]);
+        // The folder as the system spells it (host text, os/File.h).
+        CHECK(os::HostPath(dialog.m_gameFolder) == argv[1], "game folder [%s], wanted [%s]",
+              os::HostPath(dialog.m_gameFolder).c_str(), argv[1]);
 
         HWND button = ::GetDlgItem(hwnd, IDC_INSTALL);
         CHECK(dialog.m_installButton.m_hWnd == button && button, "button not attached");

@@ -8,8 +8,9 @@
 //   setup_driver press          posts a click to the Install button
 //   setup_driver progress MS    waits for the progress window; prints its rect
 //   setup_driver box MS         waits for a box owned by the main window;
-//                               prints its caption, text, icon, and whether a
-//                               progress window still exists
+//                               prints its caption, text (also as UTF-16 code
+//                               units in hex), icon, and whether a progress
+//                               window still exists
 //   setup_driver dismiss        presses OK on that box and waits until it is gone
 //   setup_driver esc            sends Esc to the main window's focused control
 //   setup_driver enter          sends Enter to it
@@ -47,6 +48,25 @@ std::string TextOf(HWND hwnd) {
     char text[4096] = {};
     ::GetWindowTextA(hwnd, text, sizeof text);
     return text;
+}
+
+// The window's text as the system holds it, in UTF-16: what a box shows of
+// a name the ANSI code page cannot spell, which the A call gives as "?".
+std::wstring WideTextOf(HWND hwnd) {
+    wchar_t text[4096] = {};
+    ::GetWindowTextW(hwnd, text, 4096);
+    return text;
+}
+
+// UTF-16 code units as four hex digits each, in order.
+std::string Utf16Hex(const std::wstring& text) {
+    std::string out;
+    char unit[8];
+    for (wchar_t c : text) {
+        std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(c));
+        out += unit;
+    }
+    return out;
 }
 
 // Line feeds and tabs as \n and \t, backslashes doubled, so that every value
@@ -263,6 +283,8 @@ int CommandBox(int timeoutMs) {
     }
     std::printf("caption=%s\n", Escaped(TextOf(box)).c_str());
     std::printf("text=%s\n", Escaped(TextOf(::GetDlgItem(box, kBoxTextId))).c_str());
+    std::printf("text_utf16=%s\n", Utf16Hex(WideTextOf(::GetDlgItem(box, kBoxTextId))).c_str());
+    std::printf("caption_utf16=%s\n", Utf16Hex(WideTextOf(box)).c_str());
     std::printf("icon=%s\n", IconKind(box));
     std::printf("ok_button=%d\n", ::GetDlgItem(box, IDOK) || ::GetDlgItem(box, IDCANCEL) ? 1 : 0);
     std::printf("progress_window=%d\n", FindOwned(main, false) ? 1 : 0);
