@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "install/InstallPlan.h"
 
@@ -13,8 +14,20 @@ namespace {
 
 std::string Size(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
-void PrintText(const InstallPlan& plan)
+// Whether the plan got as far as the pack's script: only then is there a
+// pack to name.
+bool ReadThePack(const InstallPlan& plan)
 {
+    const PlanStop* stop = plan.Failure();
+    return !stop || !stop->beforeProgress;
+}
+
+void PrintText(const InstallPlan& plan, const std::string& packPath)
+{
+    if (ReadThePack(plan)) {
+        const std::string identity = DescribePackIdentity(plan.packIdentity);
+        std::printf("pack: %s\n", identity.empty() ? ToHost(packPath).c_str() : Utf8ToHost(identity).c_str());
+    }
     for (const PlannedRecord& r : plan.records) {
         std::string line = "record " + std::to_string(r.number) + ": " + RecordKindName(r.kind);
         switch (r.kind) {
@@ -42,7 +55,7 @@ void PrintText(const InstallPlan& plan)
                 static_cast<unsigned long long>(plan.bytesToWrite), static_cast<unsigned long long>(plan.freeSpace));
 }
 
-void PrintJson(const InstallPlan& plan)
+void PrintJson(const InstallPlan& plan, const std::string& packPath)
 {
     nlohmann::json records = nlohmann::json::array();
     for (const PlannedRecord& r : plan.records)
@@ -61,6 +74,13 @@ void PrintJson(const InstallPlan& plan)
                          {"oldSize", f.oldSize},
                          {"newSize", f.newSize}});
     nlohmann::json out = {{"records", records}, {"ok", plan.Holds()}};
+    if (ReadThePack(plan)) {
+        const auto text = [](const std::string& utf8) { return utf8.empty() ? nlohmann::json() : nlohmann::json(utf8); };
+        out["pack"] = {{"file", JsonName(packPath)},
+                       {"name", text(plan.packIdentity.name)},
+                       {"version", text(plan.packIdentity.version)},
+                       {"author", text(plan.packIdentity.author)}};
+    }
     if (const PlanStop* stop = plan.Failure()) {
         nlohmann::json failure = {{"record", stop->record}, {"message", JsonName(FailureText(stop->failure))},
                                   {"why", JsonName(stop->why)}};
@@ -90,9 +110,9 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     request.packPath = FromHost(pack);
     const InstallPlan plan = PlanInstall(request);
     if (json)
-        PrintJson(plan);
+        PrintJson(plan, request.packPath);
     else
-        PrintText(plan);
+        PrintText(plan, request.packPath);
     const PlanStop* stop = plan.Failure();
     if (!stop)
         return kExitOk;

@@ -5,17 +5,13 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "install/InstallRestore.h"
 #include "os/File.h"
 
 namespace cli {
 namespace {
-
-std::string Named(const Journal& j)
-{
-    return "install " + InstallFolderName(j) + (j.pack.empty() ? "" : " (" + ToHost(j.pack) + ")");
-}
 
 // "its kept copy PATH is missing"
 std::string KeptCopy(const UnrestorableFile& file)
@@ -50,14 +46,14 @@ int Restore(const std::string& gameOption, bool all, bool force)
         }
         if (result.status == RestoreResult::Status::Refused) {
             for (const std::string& file : result.changed)
-                Error(ToHost(file) + " has changed since " + Named(result.install));
+                Error(ToHost(file) + " has changed since " + InstallNamed(result.install));
             for (const UnrestorableFile& file : result.unrestorable)
                 Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
             if (result.unrestorable.empty())
-                Error("nothing of " + Named(result.install) +
+                Error("nothing of " + InstallNamed(result.install) +
                       " was restored; --force restores it anyway and loses those changes");
             else
-                Error("nothing of " + Named(result.install) + " was restored; --force puts back every other file" +
+                Error("nothing of " + InstallNamed(result.install) + " was restored; --force puts back every other file" +
                       (result.changed.empty() ? "" : " and loses those changes"));
             return kExitFailed;
         }
@@ -67,10 +63,10 @@ int Restore(const std::string& gameOption, bool all, bool force)
         back -= result.unrestorable.size();
         const bool partly = result.status == RestoreResult::Status::PartlyRestored;
         std::printf("%s %s: %zu files put back, %zu removed\n", partly ? "partly restored" : "restored",
-                    Named(result.install).c_str(), back, removed);
+                    InstallNamed(result.install).c_str(), back, removed);
         for (const UnrestorableFile& file : result.unrestorable)
             Error(ToHost(file.relative) + " was not put back: " + KeptCopy(file) + "; it stays as " +
-                  Named(result.install) + " wrote it");
+                  InstallNamed(result.install) + " wrote it");
         if (partly)
             status = kExitFailed;
         ++undone;
@@ -93,19 +89,28 @@ int History(const std::string& gameOption, bool json)
         size_t changed = 0, created = 0;
         for (const JournalFile& f : j.files)
             (f.existed ? changed : created)++;
+        const uint64_t restoreBytes = RestoreDataBytes(game, j);
+        const auto text = [](const std::string& utf8) { return utf8.empty() ? nlohmann::json() : nlohmann::json(utf8); };
         if (json)
             installs.push_back({{"number", j.number},
                                 {"folder", JsonName(InstallFolderName(j))},
                                 {"state", JournalStateName(j.state)},
                                 {"time", j.time},
                                 {"pack", j.pack.empty() ? nlohmann::json() : nlohmann::json(JsonName(j.pack))},
+                                {"name", text(j.identity.name)},
+                                {"version", text(j.identity.version)},
+                                {"author", text(j.identity.author)},
+                                {"packSize", j.packHash.empty() ? nlohmann::json() : nlohmann::json(j.packSize)},
+                                {"packHash", text(j.packHash)},
                                 {"records", j.records},
                                 {"filesChanged", changed},
-                                {"filesCreated", created}});
+                                {"filesCreated", created},
+                                {"restoreBytes", restoreBytes}});
         else
-            std::printf("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n",
+            std::printf("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created, %llu bytes of restore data\n",
                         InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
-                        ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
+                        PackShown(j).c_str(), j.records, changed, created,
+                        static_cast<unsigned long long>(restoreBytes));
     }
     if (json)
         PrintJsonDocument({{"installs", installs}});
@@ -130,7 +135,8 @@ void AddRestoreCommands(CLI::App& app)
     static bool historyJson = false;
     AddGameOption(history, historyGame);
     history->add_flag("--json", historyJson,
-                      "as JSON: number, folder, state, time, pack, records, files changed and created");
+                      "as JSON: number, folder, state, time, pack (path, name, version, author, size, hash), records, "
+                      "files changed and created, bytes of restore data");
     SetAction(history, [] { return History(historyGame, historyJson); });
 }
 

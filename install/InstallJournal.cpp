@@ -84,6 +84,17 @@ std::string Serialize(const Journal& journal)
     out << "state " << JournalStateName(journal.state) << "\n";
     out << "time " << journal.time << "\n";
     out << "pack " << Escape(journal.pack) << "\n";
+    // Lines a journal holds only when they say something: journals written
+    // before them read the same.
+    const auto text = [&](const char* key, const std::string& value) {
+        if (!value.empty())
+            out << key << ' ' << Escape(value) << "\n";
+    };
+    text("name", journal.identity.name);
+    text("version", journal.identity.version);
+    text("author", journal.identity.author);
+    if (!journal.packHash.empty())
+        out << "packsize " << journal.packSize << "\npackhash " << journal.packHash << "\n";
     out << "records " << journal.records << "\n";
     for (const JournalFile& f : journal.files)
         out << "file " << PlannedFileKindName(f.kind) << ' ' << (f.existed ? 1 : 0) << ' ' << f.oldSize << ' '
@@ -116,6 +127,16 @@ bool Parse(const std::string& text, Journal& journal)
             } else if (word == "pack") {
                 words >> word;
                 journal.pack = Unescape(word);
+            } else if (word == "name" || word == "version" || word == "author") {
+                std::string value;
+                words >> value;
+                value = CleanIdentityText(Unescape(value));
+                PackIdentity& identity = journal.identity;
+                (word == "name" ? identity.name : word == "version" ? identity.version : identity.author) = value;
+            } else if (word == "packsize") {
+                words >> journal.packSize;
+            } else if (word == "packhash") {
+                words >> journal.packHash;
             } else if (word == "records") {
                 words >> journal.records;
             } else if (word == "file") {
@@ -418,4 +439,17 @@ std::string HashFile(const std::string& path)
     std::snprintf(text, sizeof text, "%016llx-%llu", static_cast<unsigned long long>(hasher.Finish(file.Size())),
                   static_cast<unsigned long long>(file.Size()));
     return text;
+}
+
+uint64_t RestoreDataBytes(const std::string& gameFolder, const Journal& journal)
+{
+    const std::string folder = InstallFolder(gameFolder, journal);
+    uint64_t bytes = 0;
+    try {
+        for (const std::string& name : os::ListFilesUnder(folder))
+            bytes += os::FileSize(folder + name);
+    } catch (const FileError&) {
+        return 0;
+    }
+    return bytes;
 }

@@ -20,6 +20,7 @@
 
 #include "install/GamePath.h"
 #include "install/InstallPlan.h"
+#include "install/PackIdentity.h"
 
 // Inside an install's folder: the new files while staging, the replaced ones.
 inline constexpr char kStagedFolderName[] = "new";
@@ -54,7 +55,12 @@ struct Journal {
     std::string folderName;
     JournalState state = JournalState::Staging;
     int64_t time = 0;  // seconds since 1970
-    std::string pack;
+    std::string pack;  // the pack's path as the install was given it
+    // The pack's name, version and author where it gives them; its size and
+    // a hash of its bytes (HashFile), empty in journals that predate them.
+    PackIdentity identity;
+    uint64_t packSize = 0;
+    std::string packHash;
     size_t records = 0;
     std::vector<JournalFile> files;
     bool readable = true;  // false: no whole journal in the folder
@@ -93,3 +99,8 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
 
 // A content hash of a file (hex), as the journal records it.
 std::string HashFile(const std::string& path);
+
+// The bytes an install's folder holds on disk: what undoing or re-applying
+// it needs (its kept copies, its kept pack) and its journal. 0 when the
+// folder cannot be read.
+uint64_t RestoreDataBytes(const std::string& gameFolder, const Journal& journal);

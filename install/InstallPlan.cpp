@@ -539,7 +539,9 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
         return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
     }
     LoadInstallScript(script.data(), script.size(), pack.records);
-    return PlanRecords(request.gameFolder, *pack.archive, pack.records, mode);
+    InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode);
+    plan.packIdentity = ReadPackIdentity(*pack.archive);
+    return plan;
 }
 
 InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode)

@@ -19,6 +19,7 @@
 #include "archive/BigReader.h"
 #include "install/InstallFailure.h"
 #include "install/InstallScript.h"
+#include "install/PackIdentity.h"
 
 struct InstallRequest {
     std::string gameFolder;  // empty (game not found) or ends in a backslash
@@ -87,6 +88,7 @@ enum class PlanMode {
 
 struct InstallPlan {
     std::string gameFolder;
+    PackIdentity packIdentity;  // the pack's own name, version and author, where it gives them
     std::vector<PlannedRecord> records;  // FirstStop: up to and including a stopping one
     // Every file the run writes, in the order it first writes them, the
     // index last; each file once, however often it is written.

@@ -136,6 +136,8 @@ public:
 
     void Finish()
     {
+        // The pack is no longer open: it is hashed as the file it is now.
+        RecordPack();
         // What the install wrote, to tell a later change; and what it kept,
         // so that a restore can tell a kept copy damaged since.
         for (size_t i = 0; i < plan_.files.size(); ++i) {
@@ -186,6 +188,21 @@ private:
     static std::string StagedName(size_t file, const char* extension)
     {
         return std::string(kStagedFolderName) + "\\f" + std::to_string(file) + extension;
+    }
+
+    // Which pack this is, so that history can name it and a later install
+    // of the same bytes be told. A pack that cannot be read again by now
+    // goes unrecorded: the install itself is made.
+    void RecordPack()
+    {
+        journal_.identity = plan_.packIdentity;
+        try {
+            journal_.packSize = os::FileSize(packPath_);
+            journal_.packHash = HashFile(packPath_);
+        } catch (const FileError&) {
+            journal_.packSize = 0;
+            journal_.packHash.clear();
+        }
     }
 
     bool RecordedAsDone() const
