@@ -6,6 +6,7 @@
 #include "archive/BigReader.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "gameindex/RefPack.h"
@@ -299,12 +300,11 @@ int Show(const std::string& packOption, bool json)
         std::printf("%6d  %10u  %-10s  %s\n", i, e.size, compressed(i) ? "yes" : "no", ToHost(e.name).c_str());
     }
     if (json) {
-        const auto text = [](const std::string& utf8) { return utf8.empty() ? nlohmann::json() : nlohmann::json(utf8); };
         nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
                               {"identity", identity.Empty() ? nlohmann::json()
-                                                            : nlohmann::json{{"name", text(identity.name)},
-                                                                             {"version", text(identity.version)},
-                                                                             {"author", text(identity.author)}}},
+                                                            : nlohmann::json{{"name", TextOrNull(identity.name)},
+                                                                             {"version", TextOrNull(identity.version)},
+                                                                             {"author", TextOrNull(identity.author)}}},
                               {"script", scriptIndex >= 0 ? nlohmann::json{{"index", scriptIndex},
                                                                           {"size", pack.Entry(scriptIndex).size}}
                                                           : nlohmann::json(nullptr)},

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "install/InstallRestore.h"
@@ -90,27 +91,23 @@ int History(const std::string& gameOption, bool json)
         for (const JournalFile& f : j.files)
             (f.existed ? changed : created)++;
         const uint64_t restoreBytes = RestoreDataBytes(game, j);
-        const auto text = [](const std::string& utf8) { return utf8.empty() ? nlohmann::json() : nlohmann::json(utf8); };
-        if (json)
-            installs.push_back({{"number", j.number},
-                                {"folder", JsonName(InstallFolderName(j))},
-                                {"state", JournalStateName(j.state)},
-                                {"time", j.time},
-                                {"pack", j.pack.empty() ? nlohmann::json() : nlohmann::json(JsonName(j.pack))},
-                                {"name", text(j.identity.name)},
-                                {"version", text(j.identity.version)},
-                                {"author", text(j.identity.author)},
-                                {"packSize", j.packHash.empty() ? nlohmann::json() : nlohmann::json(j.packSize)},
-                                {"packHash", text(j.packHash)},
-                                {"records", j.records},
-                                {"filesChanged", changed},
-                                {"filesCreated", created},
-                                {"restoreBytes", restoreBytes}});
-        else
+        if (json) {
+            nlohmann::json install = InstallJson(j);
+            install.update({{"state", JournalStateName(j.state)},
+                            {"time", j.time},
+                            {"packSize", j.packHash.empty() ? nlohmann::json() : nlohmann::json(j.packSize)},
+                            {"packHash", TextOrNull(j.packHash)},
+                            {"records", j.records},
+                            {"filesChanged", changed},
+                            {"filesCreated", created},
+                            {"restoreBytes", restoreBytes}});
+            installs.push_back(install);
+        } else {
             std::printf("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created, %llu bytes of restore data\n",
                         InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
                         PackShown(j).c_str(), j.records, changed, created,
                         static_cast<unsigned long long>(restoreBytes));
+        }
     }
     if (json)
         PrintJsonDocument({{"installs", installs}});

@@ -10,6 +10,7 @@ void AddBigCommand(CLI::App& app);        // big list | extract | create
 void AddInstallCommand(CLI::App& app);    // install
 void AddPlanCommand(CLI::App& app);       // plan
 void AddRestoreCommands(CLI::App& app);   // restore, history
+void AddConflictsCommand(CLI::App& app);  // conflicts
 void AddFatCommand(CLI::App& app);        // fat rebuild | dump | verify
 void AddPackCommand(CLI::App& app);       // pack init | build | show | check
 void AddKeyCommand(CLI::App& app);        // key

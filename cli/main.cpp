@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     cli::AddInstallCommand(app);
     cli::AddPlanCommand(app);
     cli::AddRestoreCommands(app);
+    cli::AddConflictsCommand(app);
     cli::AddFatCommand(app);
     cli::AddPackCommand(app);
     cli::AddKeyCommand(app);

@@ -101,6 +101,12 @@ std::string Serialize(const Journal& journal)
             << f.newSize << ' ' << (f.hash.empty() ? "-" : f.hash) << ' ' << Escape(f.staged) << ' '
             << Escape(f.backup) << ' ' << Escape(f.relative) << (f.oldHash.empty() ? "" : " " + f.oldHash)
             << "\n";
+    for (const JournalWrite& w : journal.writes) {
+        out << "write " << w.file << ' ' << RecordKindName(w.kind);
+        if (w.kind != RecordKind::Copy)
+            out << ' ' << (w.second ? 1 : 0) << ' ' << Escape(w.entry);
+        out << "\n";
+    }
     out << "end\n";
     return out.str();
 }
@@ -162,6 +168,27 @@ bool Parse(const std::string& text, Journal& journal)
                 if (LeavesGameFolder(f.relative) || LeavesGameFolder(f.staged) || LeavesGameFolder(f.backup))
                     return false;
                 journal.files.push_back(std::move(f));
+            } else if (word == "write") {
+                JournalWrite w;
+                std::string kind;
+                words >> w.file >> kind;
+                if (!words || w.file >= journal.files.size())
+                    return false;
+                if (kind == RecordKindName(RecordKind::Copy)) {
+                    w.kind = RecordKind::Copy;
+                } else {
+                    w.kind = kind == RecordKindName(RecordKind::Add)       ? RecordKind::Add
+                             : kind == RecordKindName(RecordKind::Replace) ? RecordKind::Replace
+                                                                           : RecordKind::None;
+                    int second = 0;
+                    std::string entry;
+                    words >> second >> entry;
+                    if (!words || w.kind == RecordKind::None)
+                        return false;
+                    w.second = second != 0;
+                    w.entry = Unescape(entry);
+                }
+                journal.writes.push_back(std::move(w));
             } else if (word == "end") {
                 ended = true;
                 break;

@@ -43,6 +43,16 @@ struct JournalFile {
     std::string oldHash;
 };
 
+// What one record of an install wrote: a loose file (copy), or an entry it
+// added to or replaced in an archive, so that every file and entry has an
+// owner (InstallOwners.h).
+struct JournalWrite {
+    size_t file = 0;  // the file written or changed: an index into the journal's files
+    RecordKind kind = RecordKind::Copy;  // Copy, Add or Replace
+    std::string entry;  // Add, Replace: the entry's name as it stands in the archive
+    bool second = false;  // Add: the archive held an entry of that name already
+};
+
 // Install folders are numbered 1 to this. A new one is named in four digits
 // or more ("0001", "10000"); a name of up to nine digits is read as written
 // ("01" is install 1).
@@ -63,6 +73,7 @@ struct Journal {
     std::string packHash;
     size_t records = 0;
     std::vector<JournalFile> files;
+    std::vector<JournalWrite> writes;  // in record order; empty in journals that predate them
     bool readable = true;  // false: no whole journal in the folder
 };
 

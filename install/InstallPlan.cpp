@@ -298,7 +298,8 @@ private:
         planned.packIndex = packIndex;
         planned.size = source.size;
         if (planned.kind == RecordKind::Add) {
-            if (mode_ == PlanMode::EveryStop && openNames_.Find(entries_, planned.name) >= 0)
+            planned.addsSecond = openNames_.Find(entries_, planned.name) >= 0;
+            if (mode_ == PlanMode::EveryStop && planned.addsSecond)
                 plan_.notes.push_back({record_, "add of " + Quoted(planned.name) + ", which " +
                                                     Quoted(planned.target) +
                                                     " already holds: the archive gets a second entry of that "

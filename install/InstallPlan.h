@@ -47,6 +47,13 @@ struct PlannedRecord {
     bool opensArchive = false;
     bool writeBackAfter = false;  // the archive open after this record is written back
     bool stops = false;           // the install stops at this record (see PlanStop)
+    // An add of a name the archive holds already: a second entry of it,
+    // after the first, which is the one the game reads.
+    bool addsSecond = false;
+    // The recorded install whose bytes this record writes over (a copy, a
+    // replace), or beside whose entry it adds a second one (an add); 0 for
+    // none. Only MarkOverrides (InstallOwners.h) fills it in.
+    int overridesInstall = 0;
 };
 
 enum class PlannedFileKind { LooseFile, Archive, HeaderFile, Index };

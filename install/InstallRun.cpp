@@ -78,6 +78,13 @@ public:
                 f.backup = std::string(kKeptFolderName) + "\\" + std::to_string(i);
             journal_.files.push_back(std::move(f));
         }
+        for (const PlannedRecord& r : plan_.records)
+            if (r.file != kNoFile && r.kind != RecordKind::None)
+                journal_.writes.push_back({r.file, r.kind,
+                                           r.kind == RecordKind::Add       ? r.name
+                                           : r.kind == RecordKind::Replace ? r.entryName
+                                                                           : std::string(),
+                                           r.addsSecond});
         Record();
     }
 
