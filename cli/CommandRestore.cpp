@@ -9,6 +9,7 @@
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "install/InstallRestore.h"
+#include "install/RestoreAnyInstall.h"
 #include "os/File.h"
 
 namespace cli {
@@ -77,6 +78,61 @@ int Restore(const std::string& gameOption, bool all, bool force)
     return status;
 }
 
+// An install number as typed: digits alone ("2", "0002"); 0 for anything else.
+int InstallNumberTyped(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoi(text);
+}
+
+// restore N: install N taken out, every later one made again without it.
+int RestoreNumber(const std::string& gameOption, const std::string& numberText)
+{
+    const std::string game = GameOrError(gameOption);
+    if (game.empty())
+        return kExitFailed;
+    const int number = InstallNumberTyped(numberText);
+    // Not a number at all: no install has it, which the listing shows.
+    const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0);
+    if (result.status == RestoreResult::Status::NotRecorded) {
+        std::string numbers;
+        for (int recorded : result.recorded)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(recorded);
+        Error(numberText + " is no finished install recorded in " + os::HostPath(game + kBackupFolderName) +
+              (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
+        return kExitUsage;
+    }
+    if (result.status == RestoreResult::Status::Refused) {
+        for (const std::string& file : result.changed)
+            Error(ToHost(file) + " has changed since it was installed");
+        for (const UnrestorableFile& file : result.unrestorable)
+            Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
+        if (result.blockedBy)
+            Error(InstallNamed(*result.blockedBy) + " cannot be made again without " + InstallNamed(result.install) +
+                  ": " + ToHost(result.blockedWhy));
+        Error("nothing of " + InstallNamed(result.install) + " was restored; the game is as it was");
+        return kExitFailed;
+    }
+    if (result.reapplied.empty()) {
+        // The last install: as restore alone.
+        size_t back = 0, removed = 0;
+        for (const JournalFile& f : result.install.files)
+            (f.existed ? back : removed)++;
+        std::printf("restored %s: %zu files put back, %zu removed\n", InstallNamed(result.install).c_str(), back,
+                    removed);
+        return kExitOk;
+    }
+    std::string again;
+    for (const Journal& j : result.reapplied)
+        again += (again.empty() ? "" : ", ") + InstallNamed(j);
+    std::printf("restored %s; made again without it: %s\n", InstallNamed(result.install).c_str(), again.c_str());
+    if (!result.unfinished.empty())
+        Warn("the game is restored, but its records could not all be brought up to date (" +
+             ToHost(result.unfinished) + "); the next install or restore completes them");
+    return kExitOk;
+}
+
 int History(const std::string& gameOption, bool json)
 {
     const std::string game = GameOrError(gameOption);
@@ -91,6 +147,22 @@ int History(const std::string& gameOption, bool json)
         for (const JournalFile& f : j.files)
             (f.existed ? changed : created)++;
         const uint64_t restoreBytes = RestoreDataBytes(game, j);
+        if (j.IsRestore()) {
+            // Only while a restore is cut off: the next run completes it.
+            if (json)
+                installs.push_back({{"number", j.number},
+                                    {"folder", JsonName(InstallFolderName(j))},
+                                    {"state", JournalStateName(j.state)},
+                                    {"time", j.time},
+                                    {"removes", JsonName(j.removes)},
+                                    {"restoreBytes", restoreBytes}});
+            else
+                std::printf("%s  %-9s  %s  restore taking out install %s, not finished (the next install or "
+                            "restore completes it)\n",
+                            InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
+                            j.removes.c_str());
+            continue;
+        }
         if (json) {
             nlohmann::json install = InstallJson(j);
             install.update({{"state", JournalStateName(j.state)},
@@ -119,13 +191,21 @@ int History(const std::string& gameOption, bool json)
 void AddRestoreCommands(CLI::App& app)
 {
     CLI::App* restore = app.add_subcommand(
-        "restore", "Undo the last finished install (every file it changed back, every file it made removed)");
-    static std::string game;
+        "restore", "Undo the last finished install (every file it changed back, every file it made removed); "
+                   "with N, take install N out and make every later one again without it");
+    static std::string game, number;
     static bool all = false, force = false;
     AddGameOption(restore, game);
+    restore->add_option("N", number, "the install to take out, by its number in history (default: the last)");
     restore->add_flag("--all", all, "undo every recorded install, back to the game before the first");
-    restore->add_flag("--force", force, "restore even files that changed since the install");
-    SetAction(restore, [] { return Restore(game, all, force); });
+    restore->add_flag("--force", force, "restore even files that changed since the install (the last only)");
+    SetAction(restore, [] {
+        if (!number.empty() && (all || force)) {
+            Error(std::string(all ? "--all" : "--force") + " goes with restore alone, not with an install's number");
+            return static_cast<int>(kExitUsage);
+        }
+        return number.empty() ? Restore(game, all, force) : RestoreNumber(game, number);
+    });
 
     CLI::App* history = app.add_subcommand("history", "List the installs recorded in the game folder");
     static std::string historyGame;

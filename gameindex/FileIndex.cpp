@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "archive/BigArchive.h"
@@ -221,17 +222,18 @@ private:
     std::vector<Pending> pending_;
 };
 
-// Writes the whole index to `sink` (anything with Write(data, size)).
+// Writes the whole index to `sink` (anything with Write(data, size)), over
+// the archive `archivePath(number)` names for each number (empty: none).
 template <class Sink>
-void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sink)
+void WriteFileIndex(const std::function<std::string(int number)>& archivePath, IndexReadMode mode, Sink& sink)
 {
     // Counting pass: the headers' counts, for N.
     std::array<uint32_t, kLastIndexedArchive + 1> counted{};
     std::array<bool, kLastIndexedArchive + 1> present{};
     uint32_t total = 0;
     for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
-        const std::string path = IndexedArchivePath(dataFolder, number);
-        if (!os::FileExists(path))
+        const std::string path = archivePath(number);
+        if (path.empty() || !os::FileExists(path))
             continue;
         present[number] = true;
         counted[number] = HeaderEntryCount(path);
@@ -247,7 +249,7 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, Sink& sin
     for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
         if (!present[number])
             continue;
-        const std::string path = IndexedArchivePath(dataFolder, number);
+        const std::string path = archivePath(number);
         const auto archiveNumber = static_cast<uint8_t>(number);
         if (mode == IndexReadMode::WholeArchive) {
             const BigArchive archive = BigArchive::Open(path);
@@ -330,16 +332,22 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
 
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode)
 {
+    return BuildFileIndexOf([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode);
+}
+
+std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode)
+{
     std::vector<uint8_t> bytes;
     MemorySink sink{bytes};
-    WriteFileIndex(dataFolder, mode, sink);
+    WriteFileIndex(archivePath, mode, sink);
     return bytes;
 }
 
 void RebuildFileIndex(std::string indexPath, std::string dataFolder)
 {
     os::ReplacementFile file(indexPath);
-    WriteFileIndex(dataFolder, IndexReadMode::Streamed, file);
+    WriteFileIndex([&](int number) { return IndexedArchivePath(dataFolder, number); }, IndexReadMode::Streamed,
+                   file);
     file.Commit();
 }
 

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ enum class IndexReadMode {
 // archive) naming the archive and what is wrong with it.
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder,
                                     IndexReadMode mode = IndexReadMode::Streamed);
+// The same over archives lying elsewhere: `archivePath(number)` is where
+// zdata_NN.big is read from, or empty when the game has none.
+std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath,
+                                      IndexReadMode mode = IndexReadMode::Streamed);
 
 // Writes the index to `indexPath`: under a temporary name beside it, put in
 // place only once complete. On any failure the previous index stays as it

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kJournalName[] = "journal";
+const char* const kJournalName = kJournalFileName;
 const char kJournalMagic[] = "bigpatch journal 1";
 
 // Journal fields are separated by blanks and lines by line feeds; a path may
@@ -95,6 +95,10 @@ std::string Serialize(const Journal& journal)
     text("author", journal.identity.author);
     if (!journal.packHash.empty())
         out << "packsize " << journal.packSize << "\npackhash " << journal.packHash << "\n";
+    text("keptpack", journal.keptPack);
+    text("removes", journal.removes);
+    for (const std::string& later : journal.reapplies)
+        out << "reapply " << Escape(later) << "\n";
     out << "records " << journal.records << "\n";
     for (const JournalFile& f : journal.files)
         out << "file " << PlannedFileKindName(f.kind) << ' ' << (f.existed ? 1 : 0) << ' ' << f.oldSize << ' '
@@ -110,6 +114,8 @@ std::string Serialize(const Journal& journal)
     out << "end\n";
     return out.str();
 }
+
+int InstallNumberOf(const std::string& name);
 
 // False for anything but a whole journal.
 bool Parse(const std::string& text, Journal& journal)
@@ -143,6 +149,23 @@ bool Parse(const std::string& text, Journal& journal)
                 words >> journal.packSize;
             } else if (word == "packhash") {
                 words >> journal.packHash;
+            } else if (word == "keptpack") {
+                words >> word;
+                journal.keptPack = Unescape(word);
+                if (journal.keptPack.empty() || LeavesGameFolder(journal.keptPack))
+                    return false;
+            } else if (word == "removes" || word == "reapply") {
+                // Folders a finished restore removes or rewrites: install
+                // folders and nothing else.
+                std::string name;
+                words >> name;
+                name = Unescape(name);
+                if (InstallNumberOf(name) == 0)
+                    return false;
+                if (word == "removes")
+                    journal.removes = name;
+                else
+                    journal.reapplies.push_back(name);
             } else if (word == "records") {
                 words >> journal.records;
             } else if (word == "file") {
@@ -350,8 +373,63 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal)
     if (journal.number < 1 || journal.number > kLargestInstallNumber)
         throw FileError(path, "cannot record install " + std::to_string(journal.number) +
                                   ": installs are numbered 1 to " + std::to_string(kLargestInstallNumber));
+    WriteJournalFile(path, journal);
+}
+
+void WriteJournalFile(const std::string& path, const Journal& journal)
+{
     const std::string text = Serialize(journal);
     os::WriteWholeFile(text.data(), text.size(), path);
+}
+
+std::optional<Journal> ReadJournalFile(const std::string& path)
+{
+    if (!os::FileExists(path))
+        return std::nullopt;
+    const std::vector<uint8_t> bytes = os::ReadWholeFile(path);
+    Journal journal;
+    if (!Parse(std::string(bytes.begin(), bytes.end()), journal))
+        return std::nullopt;
+    return journal;
+}
+
+bool RecordedAsDone(const std::string& gameFolder, int number)
+{
+    try {
+        for (const Journal& j : ListJournals(gameFolder))
+            if (j.number == number)
+                return j.state == JournalState::Done;
+    } catch (const FileError&) {
+    }
+    return false;
+}
+
+std::vector<JournalFile> JournalFilesOf(const InstallPlan& plan)
+{
+    std::vector<JournalFile> files;
+    for (const PlannedFile& planned : plan.files) {
+        JournalFile f;
+        f.relative = planned.relative;
+        f.kind = planned.kind;
+        f.existed = planned.existed;
+        f.oldSize = planned.oldSize;
+        f.newSize = planned.newSize;
+        files.push_back(std::move(f));
+    }
+    return files;
+}
+
+std::vector<JournalWrite> JournalWritesOf(const InstallPlan& plan)
+{
+    std::vector<JournalWrite> writes;
+    for (const PlannedRecord& r : plan.records)
+        if (r.file != kNoFile && r.kind != RecordKind::None)
+            writes.push_back({r.file, r.kind,
+                              r.kind == RecordKind::Add       ? r.name
+                              : r.kind == RecordKind::Replace ? r.entryName
+                                                              : std::string(),
+                              r.addsSecond});
+    return writes;
 }
 
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
@@ -396,15 +474,72 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
 {
-    std::vector<Journal> journals = ListJournals(gameFolder);
-    size_t count = 0;
-    for (auto j = journals.rbegin(); j != journals.rend(); ++j) {
-        if (j->state == JournalState::Done)
-            continue;
-        RollBackInstall(gameFolder, *j);
-        ++count;
+    // Newest first; a restore finished here removes folders of other
+    // installs, so the folder is listed anew after each.
+    std::vector<std::string> handled;
+    for (;;) {
+        const std::vector<Journal> journals = ListJournals(gameFolder);
+        const Journal* next = nullptr;
+        for (auto j = journals.rbegin(); j != journals.rend() && !next; ++j)
+            if (j->state != JournalState::Done || j->IsRestore())
+                next = &*j;
+        if (!next)
+            return handled.size();
+        const std::string name = InstallFolderName(*next);
+        if (std::find(handled.begin(), handled.end(), name) != handled.end())
+            throw FileError(InstallFolder(gameFolder, *next), "stays after it was rolled back or completed");
+        handled.push_back(name);
+        if (next->IsRestore() && next->state == JournalState::Done)
+            CompleteRestore(gameFolder, *next);
+        else
+            RollBackInstall(gameFolder, *next);
     }
-    return count;
+}
+
+void CompleteRestore(const std::string& gameFolder, const Journal& restore)
+{
+    const std::string folder = InstallFolder(gameFolder, restore);
+    for (const std::string& later : restore.reapplies) {
+        // Its new journal and the kept copies it names wait in the
+        // restore's folder; they move into the install's own, the journal
+        // last, and then what only its old journal named goes.
+        const std::string waiting = folder + kRedoFolderName + "\\" + later + "\\";
+        const std::string own = BackupFolder(gameFolder) + later + "\\";
+        std::optional<Journal> journal = ReadJournalFile(waiting + kJournalName);
+        if (!journal)
+            throw FileError(waiting + kJournalName, "the new journal of install " + later +
+                                                        " is missing or damaged; the restore cannot be completed");
+        journal->number = InstallNumberOf(later);
+        journal->folderName = later;
+        os::CreateFolder(own + kKeptFolderName);
+        bool moved = false;
+        for (const JournalFile& f : journal->files)
+            if (!f.backup.empty() && os::FileExists(waiting + f.backup)) {
+                os::RenameFile(waiting + f.backup, own + f.backup);
+                moved = true;
+            }
+        if (moved)
+            os::FlushFolder(own + kKeptFolderName);
+        WriteJournal(gameFolder, *journal);
+        // What the new journal does not name: the old journal's kept
+        // copies, and whatever an interruption left half written.
+        for (const std::string& name : os::ListFilesUnder(own)) {
+            const bool named = name == kJournalName || name == journal->keptPack ||
+                               std::any_of(journal->files.begin(), journal->files.end(),
+                                           [&](const JournalFile& f) { return f.backup == name; });
+            if (!named)
+                os::RemoveFile(own + name);
+        }
+    }
+    RemoveInstallFolder(BackupFolder(gameFolder) + restore.removes + "\\");
+    // Said before the folder goes: an interruption while its files are
+    // removed must not look for the new journals it no longer holds.
+    if (!restore.reapplies.empty()) {
+        Journal finished = restore;
+        finished.reapplies.clear();
+        WriteJournal(gameFolder, finished);
+    }
+    RemoveInstallFolder(folder);
 }
 
 namespace {

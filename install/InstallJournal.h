@@ -15,6 +15,7 @@
 // run, whatever interrupted it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,15 @@
 #include "install/InstallPlan.h"
 #include "install/PackIdentity.h"
 
-// Inside an install's folder: the new files while staging, the replaced ones.
+// Inside an install's folder: the new files while staging, the replaced ones,
+// and the pack it installed.
 inline constexpr char kStagedFolderName[] = "new";
 inline constexpr char kKeptFolderName[] = "old";
+inline constexpr char kKeptPackName[] = "pack";
+inline constexpr char kJournalFileName[] = "journal";
+// Inside a restore's folder: each later install's new journal and kept
+// copies, in a folder named as the install's, until the restore is done.
+inline constexpr char kRedoFolderName[] = "redo";
 
 enum class JournalState { Staging, Swapping, Done, Restoring };
 const char* JournalStateName(JournalState state);
@@ -71,10 +78,23 @@ struct Journal {
     PackIdentity identity;
     uint64_t packSize = 0;
     std::string packHash;
+    // Under the install's folder: the pack itself, kept so that a restore of
+    // an earlier install can make this one again; empty when not kept.
+    std::string keptPack;
     size_t records = 0;
     std::vector<JournalFile> files;
     std::vector<JournalWrite> writes;  // in record order; empty in journals that predate them
     bool readable = true;  // false: no whole journal in the folder
+
+    // A restore taking one install out from under later ones is a journal
+    // too (RestoreAnyInstall.h): one transaction over the game's files it
+    // changes. `removes` names the folder of the install it takes out,
+    // `reapplies` those of the later installs it makes again, in order.
+    // Until it is done it rolls back like an install; once done, the next
+    // run finishes its bookkeeping (CompleteRestore).
+    std::string removes;
+    std::vector<std::string> reapplies;
+    bool IsRestore() const { return !removes.empty(); }
 };
 
 std::string BackupFolder(const std::string& gameFolder);
@@ -94,6 +114,21 @@ std::vector<Journal> ListJournals(const std::string& gameFolder);
 // Refuses a number past kLargestInstallNumber, which no later run would find.
 void WriteJournal(const std::string& gameFolder, const Journal& journal);
 
+// The same for a journal kept elsewhere than its install's folder (a
+// restore's new journal of a later install, until the restore is done),
+// and reading one back: nullopt when the file holds no whole journal.
+void WriteJournalFile(const std::string& path, const Journal& journal);
+std::optional<Journal> ReadJournalFile(const std::string& path);
+
+// Whether the journal of install `number` in the game folder says done.
+bool RecordedAsDone(const std::string& gameFolder, int number);
+
+// An install's journal lines for the files and records of its plan: each
+// plan file's name, kind and sizes (no staged or kept names yet), and what
+// each record wrote.
+std::vector<JournalFile> JournalFilesOf(const InstallPlan& plan);
+std::vector<JournalWrite> JournalWritesOf(const InstallPlan& plan);
+
 // Puts back what `journal` changed (swapping, restoring: every replaced file
 // from old\, every created file removed; staging: nothing was touched yet),
 // then removes the install's folder. A replaced file whose kept copy is
@@ -104,9 +139,15 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal);
 // its path.
 void RollBackInstall(const std::string& gameFolder, const Journal& journal);
 
-// Rolls back every install that did not finish, newest first. Returns how
-// many there were.
+// Rolls back every install that did not finish, newest first, and finishes
+// a done restore's bookkeeping. Returns how many there were.
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
+
+// The bookkeeping after a restore taking an install out is done (its game
+// files are in place): each later install's new journal and kept copies
+// into its folder, the install taken out and the restore's own folder
+// removed. Safe to repeat after an interruption at any point.
+void CompleteRestore(const std::string& gameFolder, const Journal& restore);
 
 // A content hash of a file (hex), as the journal records it.
 std::string HashFile(const std::string& path);

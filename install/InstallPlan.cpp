@@ -14,6 +14,7 @@
 #include "archive/EntryLookup.h"
 #include "gameindex/FileIndex.h"
 #include "install/GamePath.h"
+#include "install/GameView.h"
 #include "install/InstallBoxes.h"
 #include "install/InstallJournal.h"
 #include "install/PathSafety.h"
@@ -94,8 +95,9 @@ struct Stop {
 
 class Planner {
 public:
-    Planner(const std::string& gameFolder, const BigReader& pack, PlanMode mode, InstallPlan& plan)
-        : game_(gameFolder), pack_(pack), mode_(mode), plan_(plan)
+    Planner(const std::string& gameFolder, const BigReader& pack, PlanMode mode, const GameView* view,
+            InstallPlan& plan)
+        : game_(gameFolder), pack_(pack), mode_(mode), view_(view), plan_(plan)
     {
         plan_.gameFolder = gameFolder;
         try {
@@ -183,6 +185,13 @@ private:
 
     std::string Relative(const std::string& path) const { return path.substr(game_.size()); }
 
+    // Where the game's file at `path` is read; nullopt when the view takes
+    // it as absent.
+    std::optional<std::string> Source(const std::string& path) const
+    {
+        return view_ ? view_->Source(path) : std::optional<std::string>(path);
+    }
+
     void RefuseUnsafe(const PlannedRecord& planned, const std::string& relative)
     {
         if (LeavesGameFolder(relative))
@@ -225,9 +234,10 @@ private:
         planned.path = path;
         planned.relative = Relative(path);
         try {
-            planned.existed = os::FileExists(path) && !os::FolderExists(path);
+            const std::optional<std::string> source = Source(path);
+            planned.existed = source && os::FileExists(*source) && !os::FolderExists(*source);
             if (planned.existed)
-                planned.oldSize = os::FileSize(path);
+                planned.oldSize = os::FileSize(*source);
         } catch (const FileError&) {
             planned.existed = false;
         }
@@ -334,7 +344,7 @@ private:
         }
         if (!plan_.files[file.planIndex].existed)
             throw FileError(path, "not found", FileErrorKind::NotFound);
-        return EntriesOf(ReadBigDirectory(path));
+        return EntriesOf(ReadBigDirectory(*Source(path)));
     }
 
     void Open(const PlannedRecord& planned)
@@ -416,11 +426,12 @@ private:
                 const auto found = files_.find(FileKey(path));
                 SimFile* sim = found == files_.end() ? nullptr : &found->second;
                 const bool inPlay = sim && sim->content != Content::Original;
-                if (!inPlay && !os::FileExists(path))
+                const std::optional<std::string> source = Source(path);
+                if (!inPlay && (!source || !os::FileExists(*source)))
                     continue;
-                present.emplace_back(path, sim);
-                if (!inPlay && os::FileSize(path) < 12)
-                    ReadBigDirectory(path);  // says what is wrong, in the reader's words
+                present.emplace_back(inPlay ? path : *source, sim);
+                if (!inPlay && os::FileSize(*source) < 12)
+                    ReadBigDirectory(*source);  // says what is wrong, in the reader's words
             }
             for (const auto& [path, sim] : present) {
                 if (sim && sim->content == Content::Directory)
@@ -473,6 +484,7 @@ private:
     const std::string& game_;
     const BigReader& pack_;
     const PlanMode mode_;
+    const GameView* view_;
     InstallPlan& plan_;
     std::map<std::string, SimFile> files_;
     std::set<std::string> unopenable_;  // archives that could not be opened (EveryStop)
@@ -509,10 +521,10 @@ const char* PlannedFileKindName(PlannedFileKind kind)
 }
 
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
-                        PlanMode mode)
+                        PlanMode mode, const GameView* view)
 {
     InstallPlan plan;
-    Planner planner(gameFolder, pack, mode, plan);
+    Planner planner(gameFolder, pack, mode, view, plan);
     planner.Walk(records);
     return plan;
 }
@@ -540,7 +552,7 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
         return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
     }
     LoadInstallScript(script.data(), script.size(), pack.records);
-    InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode);
+    InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode, request.view);
     plan.packIdentity = ReadPackIdentity(*pack.archive);
     return plan;
 }

@@ -21,9 +21,15 @@
 #include "install/InstallScript.h"
 #include "install/PackIdentity.h"
 
+class GameView;
+
 struct InstallRequest {
     std::string gameFolder;  // empty (game not found) or ends in a backslash
     std::string packPath = kPackFileName;
+    // The game as the plan and the run read it (GameView.h); null: the
+    // game folder as it is. Only a restore making later installs again
+    // gives one.
+    const GameView* view = nullptr;
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);
@@ -124,4 +130,4 @@ InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode:
 
 // The plan of loaded records against an opened pack.
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
-                        PlanMode mode = PlanMode::FirstStop);
+                        PlanMode mode = PlanMode::FirstStop, const GameView* view = nullptr);

@@ -2,7 +2,7 @@
 // Three packs installed in a row into the three-archive game, each with a
 // name and version: Kit A (the game's own pack of ThreeArchiveGame.h), Kit B,
 // which writes over entries and a file Kit A wrote, and Faces, which writes
-// over some of both and adds nothing the others depend on. What the tests
+// over some of both. None needs another: each can be taken out. What the tests
 // of owners, conflicts and of restoring any one install run on.
 
 #include "ThreeArchiveGame.h"
@@ -22,19 +22,19 @@ protected:
         kitB = (root / "kit-b.data").string();
         MakePack(kitB,
                  {{"A\\ONE.TXT", "data\\zdata_01.big", 1, 1},   // Kit A replaced it
-                  {"added.txt", "data\\zdata_01.big", 1, 1},    // Kit A added it
+                  {"b\\name.txt", "data\\zdata_02.big", 1, 1},  // the game's own
                   {"kit_b.txt", "data\\zdata_02.big", 1, 0},    // its own
                   {"readme.txt", "", 0, 0}},                    // Kit A replaced it
-                 {{"a\\one.txt", B("one, as Kit B has it")}, {"added.txt", B("Kit B's added")},
+                 {{"a\\one.txt", B("one, as Kit B has it")}, {"b\\name.txt", B("Kit B's name")},
                   {"kit_b.txt", B("only Kit B adds this")}, {"readme.txt", B("Kit B readme")},
                   {kPackIdentityEntryName, PackIdentityBytes({"Kit B", "2.0", "B"})}});
         faces = (root / "faces.data").string();
         MakePack(faces,
-                 {{"added.txt", "data\\zdata_01.big", 1, 1},    // Kit A added, Kit B replaced
-                  {"b\\model.o", "data\\zdata_02.big", 1, 1},   // Kit A replaced
+                 {{"b\\model.o", "data\\zdata_02.big", 1, 1},   // Kit A replaced it
+                  {"b\\name.txt", "data\\zdata_02.big", 1, 1},  // Kit B replaced it
                   {"face.fsh", "data\\zdata_02.big", 1, 0},
                   {"x.txt", "docs\\", 0, 0}},
-                 {{"added.txt", B("the face of added")}, {"b\\model.o", Bytes(700, 3)},
+                 {{"b\\model.o", Bytes(700, 3)}, {"b\\name.txt", B("the face of name")},
                   {"face.fsh", Bytes(50, 4)}, {"x.txt", B("faces x")},
                   {kPackIdentityEntryName, PackIdentityBytes({"Faces", "3", "C"})}});
     }
@@ -46,6 +46,21 @@ protected:
     std::string Installed(const std::vector<std::string>& packs)
     {
         const std::string game = FreshGame();
+        for (const std::string& pack : packs) {
+            SilentUi ui;
+            EXPECT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << pack << ": " << ui.last;
+        }
+        return game;
+    }
+
+    // `packs` installed in order into a copy of the original game in
+    // root/`name`; the game's folder.
+    std::string InstalledBeside(const std::string& name, const std::vector<std::string>& packs)
+    {
+        namespace fs = std::filesystem;
+        fs::remove_all(root / name);
+        fs::copy(root / "template", root / name, fs::copy_options::recursive);
+        const std::string game = (root / name).string() + "/";
         for (const std::string& pack : packs) {
             SilentUi ui;
             EXPECT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << pack << ": " << ui.last;

@@ -42,13 +42,14 @@ protected:
 TEST_F(InstallOwnersTest, ThreePacksInARowHaveTheirOwnersAndConflicts)
 {
     std::string game = Installed({packPath});
-    // Kit B writes over three things of Kit A's and adds one of its own.
-    EXPECT_EQ(Overrides(game, kitB), (std::vector<int>{1, 1, 0, 1}));
+    // Kit B writes over two things of Kit A's, one of the game's own, and
+    // adds one of its own.
+    EXPECT_EQ(Overrides(game, kitB), (std::vector<int>{1, 0, 0, 1}));
     ASSERT_TRUE(InstallOwners(ListJournals(game)).Conflicts().empty());
 
     game = Installed({packPath, kitB});
-    // Faces: added.txt is Kit B's now; b\model.o still Kit A's.
-    EXPECT_EQ(Overrides(game, faces), (std::vector<int>{2, 1, 0, 0}));
+    // Faces: b\model.o is still Kit A's, b\name.txt Kit B's.
+    EXPECT_EQ(Overrides(game, faces), (std::vector<int>{1, 2, 0, 0}));
 
     game = Installed({packPath, kitB, faces});
     const InstallOwners owners(ListJournals(game));
@@ -58,9 +59,9 @@ TEST_F(InstallOwnersTest, ThreePacksInARowHaveTheirOwnersAndConflicts)
     // In the order each was first written, as Kit A's records wrote them.
     EXPECT_EQ(conflicts, (std::vector<std::string>{
                              "readme.txt: copy 1, copy 2 -> 2",
-                             "data\\zdata_01.big:added.txt: add 1, replace 2, replace 3 -> 3",
                              "data\\zdata_01.big:a\\one.txt: replace 1, replace 2 -> 2",
                              "data\\zdata_02.big:b\\model.o: replace 1, replace 3 -> 3",
+                             "data\\zdata_02.big:b\\name.txt: replace 2, replace 3 -> 3",
                          }));
     // One owner, whatever the spelling; what only one install wrote is
     // owned too, and what none wrote is no one's.
