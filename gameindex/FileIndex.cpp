@@ -222,10 +222,21 @@ private:
     std::vector<Pending> pending_;
 };
 
+struct MemorySink {
+    std::vector<uint8_t>& bytes;
+    void Write(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    }
+};
+
 // Writes the whole index to `sink` (anything with Write(data, size)), over
 // the archive `archivePath(number)` names for each number (empty: none).
+// The records of an archive that `cache` holds are taken from there.
 template <class Sink>
-void WriteFileIndex(const std::function<std::string(int number)>& archivePath, IndexReadMode mode, Sink& sink)
+void WriteFileIndex(const std::function<std::string(int number)>& archivePath, IndexReadMode mode, Sink& sink,
+                    IndexRecordCache* cache = nullptr)
 {
     // Counting pass: the headers' counts, for N.
     std::array<uint32_t, kLastIndexedArchive + 1> counted{};
@@ -263,24 +274,28 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                 sink.Write(record, sizeof record);
             }
         } else {
+            const std::vector<uint8_t>* cached = cache ? cache->Find(path) : nullptr;
+            if (cached && cached->size() == uint64_t{counted[number]} * kIndexRecordSize) {
+                sink.Write(cached->data(), cached->size());
+                continue;
+            }
             const os::InputFile file(path);
             const BigDirectory directory = ReadBigDirectory(file);
             if (directory.entries.size() != counted[number])
                 ThrowCountChanged(path, counted[number], directory.entries.size());
-            StreamedArchivePass<Sink>(file, directory, archiveNumber, sink).Run();
+            if (!cache) {
+                StreamedArchivePass<Sink>(file, directory, archiveNumber, sink).Run();
+                continue;
+            }
+            std::vector<uint8_t> records;
+            MemorySink memory{records};
+            StreamedArchivePass<MemorySink>(file, directory, archiveNumber, memory).Run();
+            sink.Write(records.data(), records.size());
+            cache->Keep(path, std::move(records));
         }
     }
     sink.Write(kMarker, sizeof kMarker);
 }
-
-struct MemorySink {
-    std::vector<uint8_t>& bytes;
-    void Write(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
-};
 
 }  // namespace
 
@@ -335,12 +350,24 @@ std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode
     return BuildFileIndexOf([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode);
 }
 
-std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode)
+std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode,
+                                      IndexRecordCache* cache)
 {
     std::vector<uint8_t> bytes;
     MemorySink sink{bytes};
-    WriteFileIndex(archivePath, mode, sink);
+    WriteFileIndex(archivePath, mode, sink, cache);
     return bytes;
+}
+
+const std::vector<uint8_t>* IndexRecordCache::Find(const std::string& path) const
+{
+    const auto found = records_.find(path);
+    return found == records_.end() ? nullptr : &found->second;
+}
+
+void IndexRecordCache::Keep(const std::string& path, std::vector<uint8_t> records)
+{
+    records_[path] = std::move(records);
 }
 
 void RebuildFileIndex(std::string indexPath, std::string dataFolder)

@@ -44,7 +44,7 @@ void PlanStaging::Stage(const BigReader& pack)
     }
 }
 
-void PlanStaging::StageIndex()
+void PlanStaging::StageIndex(IndexRecordCache* cache)
 {
     const size_t indexFile = plan_.files.size() - 1;
     const std::string& indexPath = plan_.files[indexFile].path;
@@ -61,7 +61,7 @@ void PlanStaging::StageIndex()
     };
     std::vector<uint8_t> index;
     try {
-        index = BuildFileIndexOf(archiveAt);
+        index = BuildFileIndexOf(archiveAt, IndexReadMode::Streamed, cache);
     } catch (const FileError& e) {
         throw InstallStop{FailureOf(e)};
     } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@
 #include "install/InstallUi.h"
 
 class GameView;
+class IndexRecordCache;
 
 // Thrown to end the work at a failure the run shows as it is.
 struct InstallStop {
@@ -43,8 +44,9 @@ public:
 
     // The index over the numbered archives as the view and the staged files
     // give them, written as the index's staged file; for an install made on
-    // a view, whose archives are not in the game's folder.
-    void StageIndex();
+    // a view, whose archives are not in the game's folder. `cache`, when
+    // given, keeps each archive's records for the next install's index.
+    void StageIndex(IndexRecordCache* cache = nullptr);
 
     // Per plan file: its name under the folder once written, else empty.
     const std::string& Staged(size_t file) const { return staged_[file]; }

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "gameindex/FileIndex.h"
 #include "install/FileSwap.h"
 #include "install/GamePath.h"
 #include "install/GameView.h"
@@ -195,7 +196,7 @@ public:
                                 &view_, nullptr);
             staging.Stage(*pack.archive);
             pack.archive.reset();
-            staging.StageIndex();
+            staging.StageIndex(&indexRecords_);
             again_.push_back(Again(later, plan, staging));
         }
         return true;
@@ -409,6 +410,7 @@ private:
     std::vector<KeptCopyMove> moves_;
     std::vector<Journal> again_;
     std::vector<SwapProgress> progress_;
+    IndexRecordCache indexRecords_;  // each archive version's index records, read once
     Journal journal_;
     std::string folder_;
     bool begun_ = false;
