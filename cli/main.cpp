@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     cli::AddPlanCommand(app);
     cli::AddRestoreCommands(app);
     cli::AddConflictsCommand(app);
+    cli::AddPruneCommand(app);
     cli::AddFatCommand(app);
     cli::AddPackCommand(app);
     cli::AddKeyCommand(app);

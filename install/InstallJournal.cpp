@@ -58,7 +58,7 @@ std::string UnescapeName(const std::string& text) { return text == "-" ? text : 
 bool ParseState(const std::string& word, JournalState& state)
 {
     for (JournalState s : {JournalState::Staging, JournalState::Swapping, JournalState::Done,
-                           JournalState::Restoring})
+                           JournalState::Restoring, JournalState::Pruning})
         if (word == JournalStateName(s)) {
             state = s;
             return true;
@@ -310,6 +310,7 @@ const char* JournalStateName(JournalState state)
     case JournalState::Swapping: return "swapping";
     case JournalState::Done: return "done";
     case JournalState::Restoring: return "restoring";
+    case JournalState::Pruning: return "pruning";
     }
     return "?";
 }
@@ -491,9 +492,22 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
         handled.push_back(name);
         if (next->IsRestore() && next->state == JournalState::Done)
             CompleteRestore(gameFolder, *next);
+        else if (next->state == JournalState::Pruning)
+            DropRestoreData(gameFolder, *next);
         else
             RollBackInstall(gameFolder, *next);
     }
+}
+
+void DropRestoreData(const std::string& gameFolder, const Journal& journal)
+{
+    if (journal.state != JournalState::Pruning) {
+        Journal pruning = journal;
+        pruning.state = JournalState::Pruning;
+        WriteJournal(gameFolder, pruning);
+    }
+    RemoveInstallFolder(InstallFolder(gameFolder, journal));
+    RemoveBackupFolderIfEmpty(gameFolder);
 }
 
 void CompleteRestore(const std::string& gameFolder, const Journal& restore)

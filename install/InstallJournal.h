@@ -11,8 +11,9 @@
 //
 // States: staging (new files being written; the game untouched), swapping
 // (files being put in place), done (restore can undo it), restoring (an undo
-// in progress). Anything but done is rolled back at the start of the next
-// run, whatever interrupted it.
+// in progress), pruning (its restore data being dropped: the install stays
+// in the game for good). Staging, swapping and restoring are rolled back at
+// the start of the next run, whatever interrupted them; pruning is finished.
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ inline constexpr char kJournalFileName[] = "journal";
 // copies, in a folder named as the install's, until the restore is done.
 inline constexpr char kRedoFolderName[] = "redo";
 
-enum class JournalState { Staging, Swapping, Done, Restoring };
+enum class JournalState { Staging, Swapping, Done, Restoring, Pruning };
 const char* JournalStateName(JournalState state);
 
 struct JournalFile {
@@ -148,6 +149,11 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
 // into its folder, the install taken out and the restore's own folder
 // removed. Safe to repeat after an interruption at any point.
 void CompleteRestore(const std::string& gameFolder, const Journal& restore);
+
+// Drops the restore data of finished install `journal` (its folder): the
+// install becomes part of the game as it is, and can no longer be restored.
+// Marked first, so that an interrupted drop is finished by the next run.
+void DropRestoreData(const std::string& gameFolder, const Journal& journal);
 
 // A content hash of a file (hex), as the journal records it.
 std::string HashFile(const std::string& path);

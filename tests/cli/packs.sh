@@ -140,4 +140,30 @@ sums | cmp -s - <(sums original) || fail "the game is not the original after eve
 [ "$("$BIGPATCH" history --game $game | grep -c ' done .*Kit A 1.0')" -eq 2 ] || fail "history after --again"
 "$BIGPATCH" plan --game $game --pack a.data | grep -q "^  adds a second data\\\\ini\\\\kit.ini; the game keeps reading the first, of install 0001 (Kit A 1.0)$" ||
     fail "plan of a third Kit A: $("$BIGPATCH" plan --game $game --pack a.data)"
+
+# prune --keep 1: says what it would free, then frees it; the last install
+# still restores, and restore --all then ends at the game as the pruned
+# installs left it.
+"$BIGPATCH" install --game $game --pack c.data >/dev/null || fail "install Faces for prune"
+# The game as the installs to be pruned leave it.
+rm -rf reference && cp -r $game reference && rm -rf reference/bigpatch-backup
+"$BIGPATCH" install --game $game --pack b.data >/dev/null || fail "install Kit B for prune"
+du_before=$(du -sb $game/bigpatch-backup | cut -f1)
+cp -r $game/bigpatch-backup journals-before-prune
+"$BIGPATCH" prune --keep 1 --game $game > out.txt || fail "prune without --yes"
+grep -q "^would free [0-9]* bytes: the restore data of install 0001 (Kit A 1.0), install 0002 (Kit A 1.0), install 0003 (Faces 3)$" out.txt ||
+    fail "prune without --yes: $(cat out.txt)"
+diff -r journals-before-prune $game/bigpatch-backup >/dev/null || fail "prune without --yes changed the journals"
+would=$(sed -n 's/^would free \([0-9]*\) bytes.*/\1/p' out.txt)
+"$BIGPATCH" prune --keep 1 --yes --game $game > out.txt || fail "prune --yes"
+grep -q "^freed $would bytes: install 0001 (Kit A 1.0), install 0002 (Kit A 1.0), install 0003 (Faces 3) can no longer be restored$" out.txt ||
+    fail "prune --yes: $(cat out.txt)"
+du_after=$(du -sb $game/bigpatch-backup | cut -f1)
+[ "$du_after" -lt "$du_before" ] || fail "prune freed nothing: $du_before -> $du_after bytes"
+[ "$("$BIGPATCH" history --game $game | cut -d' ' -f1)" = "0004" ] || fail "history after prune"
+"$BIGPATCH" restore --all --game $game > out.txt || fail "restore --all after prune"
+grep -qx "restored install 0004 (Kit B 2.0): 3 files put back, 0 removed" out.txt || fail "restore --all after prune: $(cat out.txt)"
+sums | cmp -s - <(sums reference) || fail "restore --all after prune is not the game as the pruned installs left it"
+"$BIGPATCH" restore --game $game >/dev/null 2>&1 && fail "a restore with nothing left succeeded"
+"$BIGPATCH" prune --keep 1 --game $game | grep -q "^nothing to drop" || fail "prune with nothing recorded"
 finish
