@@ -76,6 +76,9 @@ declare -a install_s
 stack_up() {
     rm -rf "$stack"
     cp -r "$master/game" "$stack"
+    # On disk before anything is timed: an install's first flush would
+    # otherwise write out the copy too.
+    sync
     cat "$stack/data"/zdata_*.big >/dev/null
     for k in $(seq 1 "$packs"); do
         local t
@@ -98,6 +101,7 @@ restore_of() { # N: restore N on a fresh stack; prints seconds of the restore, s
     stack_up
     local later t r
     later=$(for k in $(seq $(($1 + 1)) "$packs"); do echo "${install_s[$k]}"; done | sum)
+    sync
     t=$(now)
     "$bigpatch" restore "$1" --game "$stack" >/dev/null
     r=$(since "$t")
