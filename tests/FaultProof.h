@@ -63,12 +63,13 @@ inline long CountFileOperations(const ProvenOperation& operation)
 // before, or, where the run still completed, as after. A failure that lasts
 // is checked after the recovery that the next run does once the disk works
 // again.
+// `untilALoss`: stop at the first loss (to show that the proof notices one).
 inline FaultTally FailEveryOperation(const ProvenOperation& operation, long K,
                                      const std::vector<FileErrorKind>& errors = kFaultErrors,
-                                     const std::vector<os::FaultMode>& modes = kFaultModes)
+                                     const std::vector<os::FaultMode>& modes = kFaultModes, bool untilALoss = false)
 {
     FaultTally tally;
-    for (long k = 1; k <= K; ++k)
+    for (long k = 1; k <= K && !(untilALoss && !tally.losses.empty()); ++k)
         for (FileErrorKind error : errors)
             for (os::FaultMode mode : modes) {
                 const std::string game = operation.freshGame();
@@ -97,10 +98,10 @@ inline FaultTally FailEveryOperation(const ProvenOperation& operation, long K,
 
 // Ends the process right before the k-th operation, for every k up to K;
 // the recovery at the next start leaves the game as before or as after.
-inline FaultTally EndAtEveryOperation(const ProvenOperation& operation, long K)
+inline FaultTally EndAtEveryOperation(const ProvenOperation& operation, long K, bool untilALoss = false)
 {
     FaultTally tally;
-    for (long k = 1; k <= K; ++k) {
+    for (long k = 1; k <= K && !(untilALoss && !tally.losses.empty()); ++k) {
         const std::string game = operation.freshGame();
         std::fflush(nullptr);
         const pid_t child = fork();

@@ -260,9 +260,10 @@ INSTANTIATE_TEST_SUITE_P(EachError, RestoreAnyInstallProof, ::testing::Range(0, 
 TEST_F(RestoreAnyInstallProof, TheProofNoticesAMissingRollbackOrJournal)
 {
     TurnOffSafeguardForTesting(SafeguardOff::Rollback);
-    const FaultTally failed = FailEveryOperation(restore_, K_, {FileErrorKind::IoError}, {os::FaultMode::FailOnce});
+    const FaultTally failed =
+        FailEveryOperation(restore_, K_, {FileErrorKind::IoError}, {os::FaultMode::FailOnce}, true);
     TurnOffSafeguardForTesting(SafeguardOff::Journal);
-    const FaultTally ended = EndAtEveryOperation(restore_, K_);
+    const FaultTally ended = EndAtEveryOperation(restore_, K_, true);
     TurnOffSafeguardForTesting(SafeguardOff::None);
     EXPECT_GT(failed.losses.size(), 0u);
     EXPECT_GT(ended.losses.size(), 0u);
