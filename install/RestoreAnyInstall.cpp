@@ -55,7 +55,6 @@ struct KeptCopyMove {
     std::string to;  // in the restore's folder
 };
 
-
 // A prefix for the kept copies of an install's new journal that no file in
 // its folder's old\ starts with, so that the old and the new never meet.
 std::string FreshKeptPrefix(const std::string& installFolder)
