@@ -2,16 +2,51 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleInstallUi.h"
+#include "cli/InstallNames.h"
+#include "install/InstallJournal.h"
 #include "install/InstallRun.h"
+#include "os/File.h"
 
 namespace cli {
 namespace {
 
-int Install(const std::string& game, const std::string& pack)
+// The finished install of a pack of these very bytes, if one is recorded.
+// Whatever keeps this from being known (no pack, an unreadable backup
+// folder) is left for the install to report in its own words.
+std::optional<Journal> InstallOfTheSamePack(const std::string& game, const std::string& pack)
+{
+    try {
+        if (game.empty() || !os::FileExists(pack))
+            return std::nullopt;
+        std::vector<Journal> journals = ListJournals(game);
+        bool any = false;
+        for (const Journal& j : journals)
+            any = any || (j.state == JournalState::Done && !j.packHash.empty());
+        if (!any)
+            return std::nullopt;
+        const std::string hash = HashFile(pack);
+        for (auto j = journals.rbegin(); j != journals.rend(); ++j)
+            if (j->state == JournalState::Done && j->packHash == hash)
+                return *j;
+    } catch (const FileError&) {
+    }
+    return std::nullopt;
+}
+
+int Install(const std::string& game, const std::string& pack, bool again)
 {
     InstallRequest request;
     request.gameFolder = GameFolderFrom(game);
     request.packPath = FromHost(pack);
+    // Every add of a pack installed twice stands twice in its archive: a
+    // second install is most likely a mistake. setup.exe installs again
+    // when pressed again, as it always did.
+    if (!again)
+        if (const std::optional<Journal> earlier = InstallOfTheSamePack(request.gameFolder, request.packPath)) {
+            Error(pack + " is installed already: " + InstallNamed(*earlier) +
+                  " is this pack, byte for byte; nothing was changed (--again installs it once more)");
+            return kExitFailed;
+        }
     InstallRecordList records;
     ConsoleInstallUi ui;
     return RunInstall(request, records, ui) == InstallOutcome::Complete ? kExitOk : kExitFailed;
@@ -24,9 +59,11 @@ void AddInstallCommand(CLI::App& app)
     CLI::App* install = app.add_subcommand(
         "install", "Install a pack into the game, as the pack's setup.exe would");
     static std::string game, pack = kPackFileName;
+    static bool again = false;
     AddGameOption(install, game);
     install->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
-    SetAction(install, [] { return Install(game, pack); });
+    install->add_flag("--again", again, "install the pack even when the same pack is installed already");
+    SetAction(install, [] { return Install(game, pack, again); });
 }
 
 }  // namespace cli

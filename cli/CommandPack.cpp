@@ -6,8 +6,11 @@
 #include "archive/BigReader.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/InstallJson.h"
+#include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "gameindex/RefPack.h"
+#include "install/PackIdentity.h"
 #include "pack/PackBuilder.h"
 #include "pack/PackCheck.h"
 #include "pack/PackManifest.h"
@@ -42,6 +45,13 @@ const char kExampleManifest[] =
     "#             (add and replace only; a loose file is written exactly as it is).\n"
     "#   raw       keeps one entry uncompressed when the line \"compress all\" is there.\n"
     "#   # starts a comment.\n"
+    "#\n"
+    "# name, version and author tell your pack apart from the others a player has\n"
+    "# installed (bigpatch history); the installer itself passes them by.\n"
+    "\n"
+    "name     \"My pack\"\n"
+    "version  1.0\n"
+    "author   me\n"
     "\n"
     "# compress all\n"
     "\n"
@@ -233,11 +243,25 @@ int Show(const std::string& packOption, bool json)
     std::vector<bool> used(pack.EntryCount(), false);
     if (scriptIndex >= 0)
         used[scriptIndex] = true;
+    // The identity is shown as what it says, not among the other entries.
+    const PackIdentity identity = ReadPackIdentity(pack);
+    const int32_t identityIndex = identity.Empty() ? -1 : pack.FindEntry(kPackIdentityEntryName);
+    if (identityIndex >= 0)
+        used[identityIndex] = true;
 
     const auto compressed = [&](int32_t index) { return LooksLikePackedEntry(pack, index); };
 
     nlohmann::json jsonRecords = nlohmann::json::array();
     if (!json) {
+        if (!identity.Empty()) {
+            const auto field = [](const char* key, const std::string& value) {
+                if (!value.empty())
+                    std::printf("%s: %s\n", key, Utf8ToHost(value).c_str());
+            };
+            field("name", identity.name);
+            field("version", identity.version);
+            field("author", identity.author);
+        }
         if (scriptIndex < 0)
             Print("%s: no %s\n", packOption.c_str(), kInstallScriptName);
         else
@@ -294,6 +318,10 @@ int Show(const std::string& packOption, bool json)
     }
     if (json) {
         nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
+                              {"identity", identity.Empty() ? nlohmann::json()
+                                                            : nlohmann::json{{"name", TextOrNull(identity.name)},
+                                                                             {"version", TextOrNull(identity.version)},
+                                                                             {"author", TextOrNull(identity.author)}}},
                               {"script", scriptIndex >= 0 ? nlohmann::json{{"index", scriptIndex},
                                                                           {"size", pack.Entry(scriptIndex).size}}
                                                           : nlohmann::json(nullptr)},

@@ -5,7 +5,10 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/InstallJson.h"
+#include "cli/InstallNames.h"
 #include "cli/JsonText.h"
+#include "install/InstallOwners.h"
 #include "install/InstallPlan.h"
 
 namespace cli {
@@ -13,8 +16,39 @@ namespace {
 
 std::string Size(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
-void PrintText(const InstallPlan& plan)
+// Whether the plan got as far as the pack's script: only then is there a
+// pack to name.
+bool ReadThePack(const InstallPlan& plan)
 {
+    const PlanStop* stop = plan.Failure();
+    return !stop || !stop->beforeProgress;
+}
+
+const Journal* InstallNumbered(const InstallOwners& owners, int number)
+{
+    for (const Journal& j : owners.Journals())
+        if (j.number == number)
+            return &j;
+    return nullptr;
+}
+
+// What the record writes over that an earlier install put there, in ANSI,
+// to be followed by the install's name: "replaces data\ini\x.ini of ".
+std::string OverrideWords(const InstallPlan& plan, const PlannedRecord& r)
+{
+    switch (r.kind) {
+    case RecordKind::Copy: return "replaces " + plan.files[r.file].relative + " of ";
+    case RecordKind::Add: return "adds a second " + r.name + "; the game keeps reading the first, of ";
+    default: return "replaces " + r.name + " of ";
+    }
+}
+
+void PrintText(const InstallPlan& plan, const std::string& packPath, const InstallOwners& owners)
+{
+    if (ReadThePack(plan)) {
+        const std::string identity = DescribePackIdentity(plan.packIdentity);
+        Print("pack: %s\n", identity.empty() ? ToHost(packPath).c_str() : Utf8ToHost(identity).c_str());
+    }
     for (const PlannedRecord& r : plan.records) {
         std::string line = "record " + std::to_string(r.number) + ": " + RecordKindName(r.kind);
         switch (r.kind) {
@@ -29,6 +63,8 @@ void PrintText(const InstallPlan& plan)
         case RecordKind::None: line += " " + r.target; break;
         }
         Print("%s\n", ToHost(line).c_str());
+        if (const Journal* earlier = InstallNumbered(owners, r.overridesInstall))
+            Print("  %s%s\n", ToHost(OverrideWords(plan, r)).c_str(), InstallNamed(*earlier).c_str());
     }
     if (!plan.Holds())
         return;
@@ -42,17 +78,20 @@ void PrintText(const InstallPlan& plan)
           static_cast<unsigned long long>(plan.bytesToWrite), static_cast<unsigned long long>(plan.freeSpace));
 }
 
-void PrintJson(const InstallPlan& plan)
+void PrintJson(const InstallPlan& plan, const std::string& packPath, const InstallOwners& owners)
 {
     nlohmann::json records = nlohmann::json::array();
-    for (const PlannedRecord& r : plan.records)
+    for (const PlannedRecord& r : plan.records) {
+        const Journal* earlier = InstallNumbered(owners, r.overridesInstall);
         records.push_back({{"record", r.number},
                            {"action", RecordKindName(r.kind)},
                            {"name", JsonName(r.name)},
                            {"target", JsonName(r.target)},
                            {"path", JsonName(r.path)},
                            {"size", r.size},
-                           {"replacedSize", r.replacedSize}});
+                           {"replacedSize", r.replacedSize},
+                           {"overrides", earlier ? InstallJson(*earlier) : nlohmann::json()}});
+    }
     nlohmann::json files = nlohmann::json::array();
     for (const PlannedFile& f : plan.files)
         files.push_back({{"path", JsonName(f.relative)},
@@ -61,6 +100,12 @@ void PrintJson(const InstallPlan& plan)
                          {"oldSize", f.oldSize},
                          {"newSize", f.newSize}});
     nlohmann::json out = {{"records", records}, {"ok", plan.Holds()}};
+    if (ReadThePack(plan)) {
+        out["pack"] = {{"file", JsonName(packPath)},
+                       {"name", TextOrNull(plan.packIdentity.name)},
+                       {"version", TextOrNull(plan.packIdentity.version)},
+                       {"author", TextOrNull(plan.packIdentity.author)}};
+    }
     if (const PlanStop* stop = plan.Failure()) {
         nlohmann::json failure = {{"record", stop->record}, {"message", JsonName(FailureText(stop->failure))},
                                   {"why", JsonName(stop->why)}};
@@ -88,11 +133,21 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     InstallRequest request;
     request.gameFolder = GameFolderFrom(game);
     request.packPath = FromHost(pack);
-    const InstallPlan plan = PlanInstall(request);
+    InstallPlan plan = PlanInstall(request);
+    // Whose files and entries the records write over. A backup folder that
+    // cannot be read marks nothing; the install itself says what is wrong.
+    std::vector<Journal> journals;
+    try {
+        if (!request.gameFolder.empty())
+            journals = ListJournals(request.gameFolder);
+    } catch (const FileError&) {
+    }
+    const InstallOwners owners(journals);
+    MarkOverrides(plan, owners);
     if (json)
-        PrintJson(plan);
+        PrintJson(plan, request.packPath, owners);
     else
-        PrintText(plan);
+        PrintText(plan, request.packPath, owners);
     const PlanStop* stop = plan.Failure();
     if (!stop)
         return kExitOk;

@@ -7,18 +7,16 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleInstallUi.h"
+#include "cli/InstallJson.h"
+#include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "install/GameLock.h"
 #include "install/InstallRestore.h"
+#include "install/RestoreAnyInstall.h"
 #include "os/File.h"
 
 namespace cli {
 namespace {
-
-std::string Named(const Journal& j)
-{
-    return "install " + InstallFolderName(j) + (j.pack.empty() ? "" : " (" + ToHost(j.pack) + ")");
-}
 
 // "its kept copy PATH is missing"
 std::string KeptCopy(const UnrestorableFile& file)
@@ -69,14 +67,14 @@ int Restore(const std::string& gameOption, bool all, bool force)
         }
         if (result.status == RestoreResult::Status::Refused) {
             for (const std::string& file : result.changed)
-                Error(ToHost(file) + " has changed since " + Named(result.install));
+                Error(ToHost(file) + " has changed since " + InstallNamed(result.install));
             for (const UnrestorableFile& file : result.unrestorable)
                 Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
             if (result.unrestorable.empty())
-                Error("nothing of " + Named(result.install) +
+                Error("nothing of " + InstallNamed(result.install) +
                       " was restored; --force restores it anyway and loses those changes");
             else
-                Error("nothing of " + Named(result.install) + " was restored; --force puts back every other file" +
+                Error("nothing of " + InstallNamed(result.install) + " was restored; --force puts back every other file" +
                       (result.changed.empty() ? "" : " and loses those changes"));
             return kExitFailed;
         }
@@ -86,10 +84,10 @@ int Restore(const std::string& gameOption, bool all, bool force)
         back -= result.unrestorable.size();
         const bool partly = result.status == RestoreResult::Status::PartlyRestored;
         Print("%s %s: %zu files put back, %zu removed\n", partly ? "partly restored" : "restored",
-              Named(result.install).c_str(), back, removed);
+                    InstallNamed(result.install).c_str(), back, removed);
         for (const UnrestorableFile& file : result.unrestorable)
             Error(ToHost(file.relative) + " was not put back: " + KeptCopy(file) + "; it stays as " +
-                  Named(result.install) + " wrote it");
+                  InstallNamed(result.install) + " wrote it");
         if (partly)
             status = kExitFailed;
         ++undone;
@@ -97,6 +95,61 @@ int Restore(const std::string& gameOption, bool all, bool force)
             break;
     }
     return status;
+}
+
+// An install number as typed: digits alone ("2", "0002"); 0 for anything else.
+int InstallNumberTyped(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoi(text);
+}
+
+// restore N: install N taken out, every later one made again without it.
+int RestoreNumber(const std::string& gameOption, const std::string& numberText)
+{
+    const std::string game = GameOrError(gameOption);
+    if (game.empty())
+        return kExitFailed;
+    const int number = InstallNumberTyped(numberText);
+    // Not a number at all: no install has it, which the listing shows.
+    const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0);
+    if (result.status == RestoreResult::Status::NotRecorded) {
+        std::string numbers;
+        for (int recorded : result.recorded)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(recorded);
+        Error(numberText + " is no finished install recorded in " + os::HostPath(game + kBackupFolderName) +
+              (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
+        return kExitUsage;
+    }
+    if (result.status == RestoreResult::Status::Refused) {
+        for (const std::string& file : result.changed)
+            Error(ToHost(file) + " has changed since it was installed");
+        for (const UnrestorableFile& file : result.unrestorable)
+            Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
+        if (result.blockedBy)
+            Error(InstallNamed(*result.blockedBy) + " cannot be made again without " + InstallNamed(result.install) +
+                  ": " + ToHost(result.blockedWhy));
+        Error("nothing of " + InstallNamed(result.install) + " was restored; the game is as it was");
+        return kExitFailed;
+    }
+    if (result.reapplied.empty()) {
+        // The last install: as restore alone.
+        size_t back = 0, removed = 0;
+        for (const JournalFile& f : result.install.files)
+            (f.existed ? back : removed)++;
+        Print("restored %s: %zu files put back, %zu removed\n", InstallNamed(result.install).c_str(), back,
+                    removed);
+        return kExitOk;
+    }
+    std::string again;
+    for (const Journal& j : result.reapplied)
+        again += (again.empty() ? "" : ", ") + InstallNamed(j);
+    Print("restored %s; made again without it: %s\n", InstallNamed(result.install).c_str(), again.c_str());
+    if (!result.unfinished.empty())
+        Warn("the game is restored, but its records could not all be brought up to date (" +
+             ToHost(result.unfinished) + "); the next install or restore completes them");
+    return kExitOk;
 }
 
 int History(const std::string& gameOption, bool json)
@@ -117,19 +170,40 @@ int History(const std::string& gameOption, bool json)
         size_t changed = 0, created = 0;
         for (const JournalFile& f : j.files)
             (f.existed ? changed : created)++;
-        if (json)
-            installs.push_back({{"number", j.number},
-                                {"folder", JsonName(InstallFolderName(j))},
-                                {"state", JournalStateName(j.state)},
-                                {"time", j.time},
-                                {"pack", j.pack.empty() ? nlohmann::json() : nlohmann::json(JsonName(j.pack))},
-                                {"records", j.records},
-                                {"filesChanged", changed},
-                                {"filesCreated", created}});
-        else
-            Print("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created\n",
-                  InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
-                  ToHost(j.pack.empty() ? "-" : j.pack).c_str(), j.records, changed, created);
+        const uint64_t restoreBytes = RestoreDataBytes(game, j);
+        if (j.IsRestore()) {
+            // Only while a restore is cut off: the next run completes it.
+            if (json)
+                installs.push_back({{"number", j.number},
+                                    {"folder", JsonName(InstallFolderName(j))},
+                                    {"state", JournalStateName(j.state)},
+                                    {"time", j.time},
+                                    {"removes", JsonName(j.removes)},
+                                    {"restoreBytes", restoreBytes}});
+            else
+                Print("%s  %-9s  %s  restore taking out install %s, not finished (the next install or "
+                            "restore completes it)\n",
+                            InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
+                            j.removes.c_str());
+            continue;
+        }
+        if (json) {
+            nlohmann::json install = InstallJson(j);
+            install.update({{"state", JournalStateName(j.state)},
+                            {"time", j.time},
+                            {"packSize", j.packHash.empty() ? nlohmann::json() : nlohmann::json(j.packSize)},
+                            {"packHash", TextOrNull(j.packHash)},
+                            {"records", j.records},
+                            {"filesChanged", changed},
+                            {"filesCreated", created},
+                            {"restoreBytes", restoreBytes}});
+            installs.push_back(install);
+        } else {
+            Print("%s  %-9s  %s  %s  %zu records, %zu files changed, %zu created, %llu bytes of restore data\n",
+                        InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
+                        PackShown(j).c_str(), j.records, changed, created,
+                        static_cast<unsigned long long>(restoreBytes));
+        }
     }
     if (json)
         PrintJsonDocument({{"installs", installs}});
@@ -141,20 +215,29 @@ int History(const std::string& gameOption, bool json)
 void AddRestoreCommands(CLI::App& app)
 {
     CLI::App* restore = app.add_subcommand(
-        "restore", "Undo the last finished install (every file it changed back, every file it made removed)");
-    static std::string game;
+        "restore", "Undo the last finished install (every file it changed back, every file it made removed); "
+                   "with N, take install N out and make every later one again without it");
+    static std::string game, number;
     static bool all = false, force = false;
     AddGameOption(restore, game);
+    restore->add_option("N", number, "the install to take out, by its number in history (default: the last)");
     restore->add_flag("--all", all, "undo every recorded install, back to the game before the first");
-    restore->add_flag("--force", force, "restore even files that changed since the install");
-    SetAction(restore, [] { return Restore(game, all, force); });
+    restore->add_flag("--force", force, "restore even files that changed since the install (the last only)");
+    SetAction(restore, [] {
+        if (!number.empty() && (all || force)) {
+            Error(std::string(all ? "--all" : "--force") + " goes with restore alone, not with an install's number");
+            return static_cast<int>(kExitUsage);
+        }
+        return number.empty() ? Restore(game, all, force) : RestoreNumber(game, number);
+    });
 
     CLI::App* history = app.add_subcommand("history", "List the installs recorded in the game folder");
     static std::string historyGame;
     static bool historyJson = false;
     AddGameOption(history, historyGame);
     history->add_flag("--json", historyJson,
-                      "as JSON: number, folder, state, time, pack, records, files changed and created");
+                      "as JSON: number, folder, state, time, pack (path, name, version, author, size, hash), records, "
+                      "files changed and created, bytes of restore data");
     SetAction(history, [] { return History(historyGame, historyJson); });
 }
 

@@ -11,6 +11,8 @@ void AddBigEditCommands(CLI::App* big);   // big add | replace | delete | rename
 void AddInstallCommand(CLI::App& app);    // install
 void AddPlanCommand(CLI::App& app);       // plan
 void AddRestoreCommands(CLI::App& app);   // restore, history
+void AddConflictsCommand(CLI::App& app);  // conflicts
+void AddPruneCommand(CLI::App& app);      // prune
 void AddFatCommand(CLI::App& app);        // fat rebuild | dump | verify
 void AddPackCommand(CLI::App& app);       // pack init | build | show | check
 void AddKeyCommand(CLI::App& app);        // key

@@ -73,6 +73,8 @@ int Run(int argc, const char* const* argv)
     AddInstallCommand(app);
     AddPlanCommand(app);
     AddRestoreCommands(app);
+    AddConflictsCommand(app);
+    AddPruneCommand(app);
     AddFatCommand(app);
     AddPackCommand(app);
     AddKeyCommand(app);

@@ -108,15 +108,16 @@ private:
 
 // Writes the whole index to `sink` (anything with Write(data, size)).
 template <class Sink>
-void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads, Sink& sink)
+void WriteFileIndex(const std::function<std::string(int number)>& archivePath, IndexReadMode mode, unsigned threads,
+                    IndexRecordCache* cache, Sink& sink)
 {
     // Counting pass: the headers' counts, for N.
     std::array<uint32_t, kLastIndexedArchive + 1> counted{};
     std::array<bool, kLastIndexedArchive + 1> present{};
     uint32_t total = 0;
     for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
-        const std::string path = IndexedArchivePath(dataFolder, number);
-        if (!os::FileExists(path))
+        const std::string path = archivePath(number);
+        if (path.empty() || !os::FileExists(path))
             continue;
         present[number] = true;
         counted[number] = HeaderEntryCount(path);
@@ -129,17 +130,38 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned 
     // entries its header counted, so that N is always the number of records
     // that follow it.
     if (mode == IndexReadMode::Streamed) {
-        std::vector<ArchiveToIndex> archives;
-        for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
-            if (!present[number])
-                continue;
-            const std::string path = IndexedArchivePath(dataFolder, number);
+        const unsigned walkers = threads == 0 ? os::ProcessorCount() : threads;
+        const auto toIndex = [&](int number) {
+            const std::string path = archivePath(number);
             const uint32_t count = counted[number];
-            archives.push_back({static_cast<uint8_t>(number),
-                                [path, count] { return std::make_unique<ArchiveFile>(path, count); }});
+            return ArchiveToIndex{static_cast<uint8_t>(number),
+                                  [path, count] { return std::make_unique<ArchiveFile>(path, count); }};
+        };
+        if (!cache) {
+            std::vector<ArchiveToIndex> archives;
+            for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number)
+                if (present[number])
+                    archives.push_back(toIndex(number));
+            WriteIndexEntries(archives, walkers, [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); });
+        } else {
+            // Archive by archive: those the cache holds (as many records as
+            // their header counts) go out as kept, the others are read.
+            for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
+                if (!present[number])
+                    continue;
+                const std::string path = archivePath(number);
+                const std::vector<uint8_t>* kept = cache->Find(path);
+                if (!kept || kept->size() != size_t{counted[number]} * kIndexRecordSize) {
+                    std::vector<uint8_t> records;
+                    WriteIndexEntries({toIndex(number)}, walkers, [&records](const uint8_t* data, size_t size) {
+                        records.insert(records.end(), data, data + size);
+                    });
+                    cache->Keep(path, std::move(records));
+                    kept = cache->Find(path);
+                }
+                sink.Write(kept->data(), kept->size());
+            }
         }
-        WriteIndexEntries(archives, threads == 0 ? os::ProcessorCount() : threads,
-                          [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); });
         sink.Write(kMarker, sizeof kMarker);
         return;
     }
@@ -147,7 +169,7 @@ void WriteFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned 
     for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
         if (!present[number])
             continue;
-        const std::string path = IndexedArchivePath(dataFolder, number);
+        const std::string path = archivePath(number);
         const BigArchive archive = BigArchive::Open(path);
         if (static_cast<uint32_t>(archive.EntryCount()) != counted[number])
             ThrowCountChanged(path, counted[number], static_cast<size_t>(archive.EntryCount()));
@@ -221,16 +243,35 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
 
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads)
 {
+    return BuildFileIndexOf([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode, nullptr,
+                            threads);
+}
+
+std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode,
+                                      IndexRecordCache* cache, unsigned threads)
+{
     std::vector<uint8_t> bytes;
     MemorySink sink{bytes};
-    WriteFileIndex(dataFolder, mode, threads, sink);
+    WriteFileIndex(archivePath, mode, threads, mode == IndexReadMode::Streamed ? cache : nullptr, sink);
     return bytes;
+}
+
+const std::vector<uint8_t>* IndexRecordCache::Find(const std::string& path) const
+{
+    const auto found = records_.find(path);
+    return found == records_.end() ? nullptr : &found->second;
+}
+
+void IndexRecordCache::Keep(const std::string& path, std::vector<uint8_t> records)
+{
+    records_[path] = std::move(records);
 }
 
 void RebuildFileIndex(std::string indexPath, std::string dataFolder)
 {
     os::ReplacementFile file(indexPath);
-    WriteFileIndex(dataFolder, IndexReadMode::Streamed, 0, file);
+    WriteFileIndex([&](int number) { return IndexedArchivePath(dataFolder, number); }, IndexReadMode::Streamed, 0,
+                   nullptr, file);
     file.Commit();
 }
 

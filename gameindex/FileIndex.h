@@ -27,6 +27,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,27 @@ enum class IndexReadMode {
 // warnings and the failures are the same on any number.
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder,
                                     IndexReadMode mode = IndexReadMode::Streamed, unsigned threads = 0);
+// Each archive's index records as a build read them, by the path of the
+// file they came from, so that later builds over the same files read only
+// the archives that are new to it (a restore builds the index of every
+// install it makes again, each changing a few archives). The files must
+// not change while it is in use; an archive's RefPack length warnings are
+// written only when it is read.
+class IndexRecordCache {
+public:
+    const std::vector<uint8_t>* Find(const std::string& path) const;
+    void Keep(const std::string& path, std::vector<uint8_t> records);
+
+private:
+    std::map<std::string, std::vector<uint8_t>> records_;
+};
+
+// The same over archives lying elsewhere: `archivePath(number)` is where
+// zdata_NN.big is read from, or empty when the game has none. With a cache
+// (streamed reading only), archives it holds are not read again.
+std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath,
+                                      IndexReadMode mode = IndexReadMode::Streamed,
+                                      IndexRecordCache* cache = nullptr, unsigned threads = 0);
 
 // Writes the index to `indexPath` (the streamed read, one thread per
 // processor): under a temporary name beside it, put in

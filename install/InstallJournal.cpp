@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kJournalName[] = "journal";
+const char* const kJournalName = kJournalFileName;
 const char kJournalMagic[] = "bigpatch journal 1";
 
 // Journal fields are separated by blanks and lines by line feeds; a path may
@@ -59,7 +59,7 @@ std::string UnescapeName(const std::string& text) { return text == "-" ? text : 
 bool ParseState(const std::string& word, JournalState& state)
 {
     for (JournalState s : {JournalState::Staging, JournalState::Swapping, JournalState::Done,
-                           JournalState::Restoring})
+                           JournalState::Restoring, JournalState::Pruning})
         if (word == JournalStateName(s)) {
             state = s;
             return true;
@@ -85,15 +85,38 @@ std::string Serialize(const Journal& journal)
     out << "state " << JournalStateName(journal.state) << "\n";
     out << "time " << journal.time << "\n";
     out << "pack " << Escape(journal.pack) << "\n";
+    // Lines a journal holds only when they say something: journals written
+    // before them read the same.
+    const auto text = [&](const char* key, const std::string& value) {
+        if (!value.empty())
+            out << key << ' ' << Escape(value) << "\n";
+    };
+    text("name", journal.identity.name);
+    text("version", journal.identity.version);
+    text("author", journal.identity.author);
+    if (!journal.packHash.empty())
+        out << "packsize " << journal.packSize << "\npackhash " << journal.packHash << "\n";
+    text("keptpack", journal.keptPack);
+    text("removes", journal.removes);
+    for (const std::string& later : journal.reapplies)
+        out << "reapply " << Escape(later) << "\n";
     out << "records " << journal.records << "\n";
     for (const JournalFile& f : journal.files)
         out << "file " << PlannedFileKindName(f.kind) << ' ' << (f.existed ? 1 : 0) << ' ' << f.oldSize << ' '
             << f.newSize << ' ' << (f.hash.empty() ? "-" : f.hash) << ' ' << Escape(f.staged) << ' '
             << Escape(f.backup) << ' ' << Escape(f.relative) << (f.oldHash.empty() ? "" : " " + f.oldHash)
             << "\n";
+    for (const JournalWrite& w : journal.writes) {
+        out << "write " << w.file << ' ' << RecordKindName(w.kind);
+        if (w.kind != RecordKind::Copy)
+            out << ' ' << (w.second ? 1 : 0) << ' ' << Escape(w.entry);
+        out << "\n";
+    }
     out << "end\n";
     return out.str();
 }
+
+int InstallNumberOf(const std::string& name);
 
 // False for anything but a whole journal.
 bool Parse(const std::string& text, Journal& journal)
@@ -117,6 +140,33 @@ bool Parse(const std::string& text, Journal& journal)
             } else if (word == "pack") {
                 words >> word;
                 journal.pack = Unescape(word);
+            } else if (word == "name" || word == "version" || word == "author") {
+                std::string value;
+                words >> value;
+                value = CleanIdentityText(Unescape(value));
+                PackIdentity& identity = journal.identity;
+                (word == "name" ? identity.name : word == "version" ? identity.version : identity.author) = value;
+            } else if (word == "packsize") {
+                words >> journal.packSize;
+            } else if (word == "packhash") {
+                words >> journal.packHash;
+            } else if (word == "keptpack") {
+                words >> word;
+                journal.keptPack = Unescape(word);
+                if (journal.keptPack.empty() || LeavesGameFolder(journal.keptPack))
+                    return false;
+            } else if (word == "removes" || word == "reapply") {
+                // Folders a finished restore removes or rewrites: install
+                // folders and nothing else.
+                std::string name;
+                words >> name;
+                name = Unescape(name);
+                if (InstallNumberOf(name) == 0)
+                    return false;
+                if (word == "removes")
+                    journal.removes = name;
+                else
+                    journal.reapplies.push_back(name);
             } else if (word == "records") {
                 words >> journal.records;
             } else if (word == "file") {
@@ -142,6 +192,27 @@ bool Parse(const std::string& text, Journal& journal)
                 if (LeavesGameFolder(f.relative) || LeavesGameFolder(f.staged) || LeavesGameFolder(f.backup))
                     return false;
                 journal.files.push_back(std::move(f));
+            } else if (word == "write") {
+                JournalWrite w;
+                std::string kind;
+                words >> w.file >> kind;
+                if (!words || w.file >= journal.files.size())
+                    return false;
+                if (kind == RecordKindName(RecordKind::Copy)) {
+                    w.kind = RecordKind::Copy;
+                } else {
+                    w.kind = kind == RecordKindName(RecordKind::Add)       ? RecordKind::Add
+                             : kind == RecordKindName(RecordKind::Replace) ? RecordKind::Replace
+                                                                           : RecordKind::None;
+                    int second = 0;
+                    std::string entry;
+                    words >> second >> entry;
+                    if (!words || w.kind == RecordKind::None)
+                        return false;
+                    w.second = second != 0;
+                    w.entry = Unescape(entry);
+                }
+                journal.writes.push_back(std::move(w));
             } else if (word == "end") {
                 ended = true;
                 break;
@@ -266,6 +337,7 @@ const char* JournalStateName(JournalState state)
     case JournalState::Swapping: return "swapping";
     case JournalState::Done: return "done";
     case JournalState::Restoring: return "restoring";
+    case JournalState::Pruning: return "pruning";
     }
     return "?";
 }
@@ -337,8 +409,63 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal)
     if (journal.number < 1 || journal.number > kLargestInstallNumber)
         throw FileError(path, "cannot record install " + std::to_string(journal.number) +
                                   ": installs are numbered 1 to " + std::to_string(kLargestInstallNumber));
+    WriteJournalFile(path, journal);
+}
+
+void WriteJournalFile(const std::string& path, const Journal& journal)
+{
     const std::string text = Serialize(journal);
     os::WriteWholeFile(text.data(), text.size(), path);
+}
+
+std::optional<Journal> ReadJournalFile(const std::string& path)
+{
+    if (!os::FileExists(path))
+        return std::nullopt;
+    const std::vector<uint8_t> bytes = os::ReadWholeFile(path);
+    Journal journal;
+    if (!Parse(std::string(bytes.begin(), bytes.end()), journal))
+        return std::nullopt;
+    return journal;
+}
+
+bool RecordedAsDone(const std::string& gameFolder, int number)
+{
+    try {
+        for (const Journal& j : ListJournals(gameFolder))
+            if (j.number == number)
+                return j.state == JournalState::Done;
+    } catch (const FileError&) {
+    }
+    return false;
+}
+
+std::vector<JournalFile> JournalFilesOf(const InstallPlan& plan)
+{
+    std::vector<JournalFile> files;
+    for (const PlannedFile& planned : plan.files) {
+        JournalFile f;
+        f.relative = planned.relative;
+        f.kind = planned.kind;
+        f.existed = planned.existed;
+        f.oldSize = planned.oldSize;
+        f.newSize = planned.newSize;
+        files.push_back(std::move(f));
+    }
+    return files;
+}
+
+std::vector<JournalWrite> JournalWritesOf(const InstallPlan& plan)
+{
+    std::vector<JournalWrite> writes;
+    for (const PlannedRecord& r : plan.records)
+        if (r.file != kNoFile && r.kind != RecordKind::None)
+            writes.push_back({r.file, r.kind,
+                              r.kind == RecordKind::Add       ? r.name
+                              : r.kind == RecordKind::Replace ? r.entryName
+                                                              : std::string(),
+                              r.addsSecond});
+    return writes;
 }
 
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
@@ -385,15 +512,85 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
 {
-    std::vector<Journal> journals = ListJournals(gameFolder);
-    size_t count = 0;
-    for (auto j = journals.rbegin(); j != journals.rend(); ++j) {
-        if (j->state == JournalState::Done)
-            continue;
-        RollBackInstall(gameFolder, *j);
-        ++count;
+    // Newest first; a restore finished here removes folders of other
+    // installs, so the folder is listed anew after each.
+    std::vector<std::string> handled;
+    for (;;) {
+        const std::vector<Journal> journals = ListJournals(gameFolder);
+        const Journal* next = nullptr;
+        for (auto j = journals.rbegin(); j != journals.rend() && !next; ++j)
+            if (j->state != JournalState::Done || j->IsRestore())
+                next = &*j;
+        if (!next)
+            return handled.size();
+        const std::string name = InstallFolderName(*next);
+        if (std::find(handled.begin(), handled.end(), name) != handled.end())
+            throw FileError(InstallFolder(gameFolder, *next), "stays after it was rolled back or completed");
+        handled.push_back(name);
+        if (next->IsRestore() && next->state == JournalState::Done)
+            CompleteRestore(gameFolder, *next);
+        else if (next->state == JournalState::Pruning)
+            DropRestoreData(gameFolder, *next);
+        else
+            RollBackInstall(gameFolder, *next);
     }
-    return count;
+}
+
+void DropRestoreData(const std::string& gameFolder, const Journal& journal)
+{
+    if (journal.state != JournalState::Pruning) {
+        Journal pruning = journal;
+        pruning.state = JournalState::Pruning;
+        WriteJournal(gameFolder, pruning);
+    }
+    RemoveInstallFolder(InstallFolder(gameFolder, journal));
+    RemoveBackupFolderIfEmpty(gameFolder);
+}
+
+void CompleteRestore(const std::string& gameFolder, const Journal& restore)
+{
+    const std::string folder = InstallFolder(gameFolder, restore);
+    for (const std::string& later : restore.reapplies) {
+        // Its new journal and the kept copies it names wait in the
+        // restore's folder; they move into the install's own, the journal
+        // last, and then what only its old journal named goes.
+        const std::string waiting = folder + kRedoFolderName + "\\" + later + "\\";
+        const std::string own = BackupFolder(gameFolder) + later + "\\";
+        std::optional<Journal> journal = ReadJournalFile(waiting + kJournalName);
+        if (!journal)
+            throw FileError(waiting + kJournalName, "the new journal of install " + later +
+                                                        " is missing or damaged; the restore cannot be completed");
+        journal->number = InstallNumberOf(later);
+        journal->folderName = later;
+        os::CreateFolder(own + kKeptFolderName);
+        bool moved = false;
+        for (const JournalFile& f : journal->files)
+            if (!f.backup.empty() && os::FileExists(waiting + f.backup)) {
+                os::RenameFile(waiting + f.backup, own + f.backup);
+                moved = true;
+            }
+        if (moved)
+            os::FlushFolder(own + kKeptFolderName);
+        WriteJournal(gameFolder, *journal);
+        // What the new journal does not name: the old journal's kept
+        // copies, and whatever an interruption left half written.
+        for (const std::string& name : os::ListFilesUnder(own)) {
+            const bool named = name == kJournalName || name == journal->keptPack ||
+                               std::any_of(journal->files.begin(), journal->files.end(),
+                                           [&](const JournalFile& f) { return f.backup == name; });
+            if (!named)
+                os::RemoveFile(own + name);
+        }
+    }
+    RemoveInstallFolder(BackupFolder(gameFolder) + restore.removes + "\\");
+    // Said before the folder goes: an interruption while its files are
+    // removed must not look for the new journals it no longer holds.
+    if (!restore.reapplies.empty()) {
+        Journal finished = restore;
+        finished.reapplies.clear();
+        WriteJournal(gameFolder, finished);
+    }
+    RemoveInstallFolder(folder);
 }
 
 namespace {
@@ -455,4 +652,17 @@ std::string HashFile(const std::string& path)
     std::snprintf(text, sizeof text, "%016llx-%llu", static_cast<unsigned long long>(hasher.Finish(file.Size())),
                   static_cast<unsigned long long>(file.Size()));
     return text;
+}
+
+uint64_t RestoreDataBytes(const std::string& gameFolder, const Journal& journal)
+{
+    const std::string folder = InstallFolder(gameFolder, journal);
+    uint64_t bytes = 0;
+    try {
+        for (const std::string& name : os::ListFilesUnder(folder))
+            bytes += os::FileSize(folder + name);
+    } catch (const FileError&) {
+        return 0;
+    }
+    return bytes;
 }

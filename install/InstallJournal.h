@@ -11,21 +11,30 @@
 //
 // States: staging (new files being written; the game untouched), swapping
 // (files being put in place), done (restore can undo it), restoring (an undo
-// in progress). Anything but done is rolled back at the start of the next
-// run, whatever interrupted it.
+// in progress), pruning (its restore data being dropped: the install stays
+// in the game for good). Staging, swapping and restoring are rolled back at
+// the start of the next run, whatever interrupted them; pruning is finished.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "install/GamePath.h"
 #include "install/InstallPlan.h"
+#include "install/PackIdentity.h"
 
-// Inside an install's folder: the new files while staging, the replaced ones.
+// Inside an install's folder: the new files while staging, the replaced ones,
+// and the pack it installed.
 inline constexpr char kStagedFolderName[] = "new";
 inline constexpr char kKeptFolderName[] = "old";
+inline constexpr char kKeptPackName[] = "pack";
+inline constexpr char kJournalFileName[] = "journal";
+// Inside a restore's folder: each later install's new journal and kept
+// copies, in a folder named as the install's, until the restore is done.
+inline constexpr char kRedoFolderName[] = "redo";
 
-enum class JournalState { Staging, Swapping, Done, Restoring };
+enum class JournalState { Staging, Swapping, Done, Restoring, Pruning };
 const char* JournalStateName(JournalState state);
 
 struct JournalFile {
@@ -42,6 +51,16 @@ struct JournalFile {
     std::string oldHash;
 };
 
+// What one record of an install wrote: a loose file (copy), or an entry it
+// added to or replaced in an archive, so that every file and entry has an
+// owner (InstallOwners.h).
+struct JournalWrite {
+    size_t file = 0;  // the file written or changed: an index into the journal's files
+    RecordKind kind = RecordKind::Copy;  // Copy, Add or Replace
+    std::string entry;  // Add, Replace: the entry's name as it stands in the archive
+    bool second = false;  // Add: the archive held an entry of that name already
+};
+
 // Install folders are numbered 1 to this. A new one is named in four digits
 // or more ("0001", "10000"); a name of up to nine digits is read as written
 // ("01" is install 1).
@@ -54,10 +73,29 @@ struct Journal {
     std::string folderName;
     JournalState state = JournalState::Staging;
     int64_t time = 0;  // seconds since 1970
-    std::string pack;
+    std::string pack;  // the pack's path as the install was given it
+    // The pack's name, version and author where it gives them; its size and
+    // a hash of its bytes (HashFile), empty in journals that predate them.
+    PackIdentity identity;
+    uint64_t packSize = 0;
+    std::string packHash;
+    // Under the install's folder: the pack itself, kept so that a restore of
+    // an earlier install can make this one again; empty when not kept.
+    std::string keptPack;
     size_t records = 0;
     std::vector<JournalFile> files;
+    std::vector<JournalWrite> writes;  // in record order; empty in journals that predate them
     bool readable = true;  // false: no whole journal in the folder
+
+    // A restore taking one install out from under later ones is a journal
+    // too (RestoreAnyInstall.h): one transaction over the game's files it
+    // changes. `removes` names the folder of the install it takes out,
+    // `reapplies` those of the later installs it makes again, in order.
+    // Until it is done it rolls back like an install; once done, the next
+    // run finishes its bookkeeping (CompleteRestore).
+    std::string removes;
+    std::vector<std::string> reapplies;
+    bool IsRestore() const { return !removes.empty(); }
 };
 
 std::string BackupFolder(const std::string& gameFolder);
@@ -77,6 +115,21 @@ std::vector<Journal> ListJournals(const std::string& gameFolder);
 // Refuses a number past kLargestInstallNumber, which no later run would find.
 void WriteJournal(const std::string& gameFolder, const Journal& journal);
 
+// The same for a journal kept elsewhere than its install's folder (a
+// restore's new journal of a later install, until the restore is done),
+// and reading one back: nullopt when the file holds no whole journal.
+void WriteJournalFile(const std::string& path, const Journal& journal);
+std::optional<Journal> ReadJournalFile(const std::string& path);
+
+// Whether the journal of install `number` in the game folder says done.
+bool RecordedAsDone(const std::string& gameFolder, int number);
+
+// An install's journal lines for the files and records of its plan: each
+// plan file's name, kind and sizes (no staged or kept names yet), and what
+// each record wrote.
+std::vector<JournalFile> JournalFilesOf(const InstallPlan& plan);
+std::vector<JournalWrite> JournalWritesOf(const InstallPlan& plan);
+
 // Puts back what `journal` changed (swapping, restoring: every replaced file
 // from old\, every created file removed; staging: nothing was touched yet),
 // then removes the install's folder. A replaced file whose kept copy is
@@ -87,9 +140,25 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal);
 // its path.
 void RollBackInstall(const std::string& gameFolder, const Journal& journal);
 
-// Rolls back every install that did not finish, newest first. Returns how
-// many there were.
+// Rolls back every install that did not finish, newest first, and finishes
+// a done restore's bookkeeping. Returns how many there were.
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
+
+// The bookkeeping after a restore taking an install out is done (its game
+// files are in place): each later install's new journal and kept copies
+// into its folder, the install taken out and the restore's own folder
+// removed. Safe to repeat after an interruption at any point.
+void CompleteRestore(const std::string& gameFolder, const Journal& restore);
+
+// Drops the restore data of finished install `journal` (its folder): the
+// install becomes part of the game as it is, and can no longer be restored.
+// Marked first, so that an interrupted drop is finished by the next run.
+void DropRestoreData(const std::string& gameFolder, const Journal& journal);
 
 // A content hash of a file (hex), as the journal records it.
 std::string HashFile(const std::string& path);
+
+// The bytes an install's folder holds on disk: what undoing or re-applying
+// it needs (its kept copies, its kept pack) and its journal. 0 when the
+// folder cannot be read.
+uint64_t RestoreDataBytes(const std::string& gameFolder, const Journal& journal);

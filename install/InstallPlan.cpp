@@ -14,6 +14,7 @@
 #include "archive/EntryLookup.h"
 #include "gameindex/FileIndex.h"
 #include "install/GamePath.h"
+#include "install/GameView.h"
 #include "install/InstallBoxes.h"
 #include "install/InstallJournal.h"
 #include "install/PathSafety.h"
@@ -94,8 +95,9 @@ struct Stop {
 
 class Planner {
 public:
-    Planner(const std::string& gameFolder, const BigReader& pack, PlanMode mode, InstallPlan& plan)
-        : game_(gameFolder), pack_(pack), mode_(mode), plan_(plan)
+    Planner(const std::string& gameFolder, const BigReader& pack, PlanMode mode, const GameView* view,
+            InstallPlan& plan)
+        : game_(gameFolder), pack_(pack), mode_(mode), view_(view), plan_(plan)
     {
         plan_.gameFolder = gameFolder;
         try {
@@ -183,6 +185,13 @@ private:
 
     std::string Relative(const std::string& path) const { return path.substr(game_.size()); }
 
+    // Where the game's file at `path` is read; nullopt when the view takes
+    // it as absent.
+    std::optional<std::string> Source(const std::string& path) const
+    {
+        return view_ ? view_->Source(path) : std::optional<std::string>(path);
+    }
+
     void RefuseUnsafe(const PlannedRecord& planned, const std::string& relative)
     {
         if (LeavesGameFolder(relative))
@@ -224,8 +233,10 @@ private:
         PlannedFile& planned = plan_.files.emplace_back();
         planned.path = path;
         planned.relative = Relative(path);
+        std::optional<std::string> source;
         try {
-            planned.existed = os::FileExists(path) && !os::FolderExists(path);
+            source = Source(path);
+            planned.existed = source && os::FileExists(*source) && !os::FolderExists(*source);
         } catch (const FileError&) {
             planned.existed = false;
         }
@@ -233,7 +244,7 @@ private:
             // A pipe or a device where a file goes is no file to replace: it
             // would hang the read of it, or be lost without a copy.
             try {
-                planned.oldSize = os::FileSize(path);
+                planned.oldSize = os::FileSize(*source);
             } catch (const FileError& e) {
                 FailFile(e, Quoted(planned.relative) + " is there but is no file the install can keep and replace");
             }
@@ -305,7 +316,8 @@ private:
         planned.packIndex = packIndex;
         planned.size = source.size;
         if (planned.kind == RecordKind::Add) {
-            if (mode_ == PlanMode::EveryStop && openNames_.Find(entries_, planned.name) >= 0)
+            planned.addsSecond = openNames_.Find(entries_, planned.name) >= 0;
+            if (mode_ == PlanMode::EveryStop && planned.addsSecond)
                 plan_.notes.push_back({record_, "add of " + Quoted(planned.name) + ", which " +
                                                     Quoted(planned.target) +
                                                     " already holds: the archive gets a second entry of that "
@@ -340,7 +352,7 @@ private:
         }
         if (!plan_.files[file.planIndex].existed)
             throw FileError(path, "not found", FileErrorKind::NotFound);
-        return EntriesOf(ReadBigDirectory(path));
+        return EntriesOf(ReadBigDirectory(*Source(path)));
     }
 
     void Open(const PlannedRecord& planned)
@@ -422,11 +434,12 @@ private:
                 const auto found = files_.find(FileKey(path));
                 SimFile* sim = found == files_.end() ? nullptr : &found->second;
                 const bool inPlay = sim && sim->content != Content::Original;
-                if (!inPlay && !os::FileExists(path))
+                const std::optional<std::string> source = Source(path);
+                if (!inPlay && (!source || !os::FileExists(*source)))
                     continue;
-                present.emplace_back(path, sim);
-                if (!inPlay && os::FileSize(path) < 12)
-                    ReadBigDirectory(path);  // says what is wrong, in the reader's words
+                present.emplace_back(inPlay ? path : *source, sim);
+                if (!inPlay && os::FileSize(*source) < 12)
+                    ReadBigDirectory(*source);  // says what is wrong, in the reader's words
             }
             for (const auto& [path, sim] : present) {
                 if (sim && sim->content == Content::Directory)
@@ -479,6 +492,7 @@ private:
     const std::string& game_;
     const BigReader& pack_;
     const PlanMode mode_;
+    const GameView* view_;
     InstallPlan& plan_;
     std::map<std::string, SimFile> files_;
     std::set<std::string> unopenable_;  // archives that could not be opened (EveryStop)
@@ -515,10 +529,10 @@ const char* PlannedFileKindName(PlannedFileKind kind)
 }
 
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
-                        PlanMode mode)
+                        PlanMode mode, const GameView* view)
 {
     InstallPlan plan;
-    Planner planner(gameFolder, pack, mode, plan);
+    Planner planner(gameFolder, pack, mode, view, plan);
     planner.Walk(records);
     return plan;
 }
@@ -546,7 +560,9 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
         return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
     }
     LoadInstallScript(script.data(), script.size(), pack.records);
-    return PlanRecords(request.gameFolder, *pack.archive, pack.records, mode);
+    InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode, request.view);
+    plan.packIdentity = ReadPackIdentity(*pack.archive);
+    return plan;
 }
 
 InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode)

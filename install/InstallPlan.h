@@ -19,10 +19,17 @@
 #include "archive/BigReader.h"
 #include "install/InstallFailure.h"
 #include "install/InstallScript.h"
+#include "install/PackIdentity.h"
+
+class GameView;
 
 struct InstallRequest {
     std::string gameFolder;  // empty (game not found) or ends in a backslash
     std::string packPath = kPackFileName;
+    // The game as the plan and the run read it (GameView.h); null: the
+    // game folder as it is. Only a restore making later installs again
+    // gives one.
+    const GameView* view = nullptr;
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);
@@ -46,6 +53,13 @@ struct PlannedRecord {
     bool opensArchive = false;
     bool writeBackAfter = false;  // the archive open after this record is written back
     bool stops = false;           // the install stops at this record (see PlanStop)
+    // An add of a name the archive holds already: a second entry of it,
+    // after the first, which is the one the game reads.
+    bool addsSecond = false;
+    // The recorded install whose bytes this record writes over (a copy, a
+    // replace), or beside whose entry it adds a second one (an add); 0 for
+    // none. Only MarkOverrides (InstallOwners.h) fills it in.
+    int overridesInstall = 0;
 };
 
 enum class PlannedFileKind { LooseFile, Archive, HeaderFile, Index };
@@ -87,6 +101,7 @@ enum class PlanMode {
 
 struct InstallPlan {
     std::string gameFolder;
+    PackIdentity packIdentity;  // the pack's own name, version and author, where it gives them
     std::vector<PlannedRecord> records;  // FirstStop: up to and including a stopping one
     // Every file the run writes, in the order it first writes them, the
     // index last; each file once, however often it is written.
@@ -115,4 +130,4 @@ InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode:
 
 // The plan of loaded records against an opened pack.
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
-                        PlanMode mode = PlanMode::FirstStop);
+                        PlanMode mode = PlanMode::FirstStop, const GameView* view = nullptr);

@@ -16,8 +16,8 @@ bool IsOneOf(const std::string& name, const std::vector<std::string>& names)
     });
 }
 
-// What keeps the kept copy of `file` from giving it back, or empty when
-// nothing does. `regularFiles`: every plain file under the install's folder.
+}  // namespace
+
 std::string KeptCopyFault(const std::string& folder, const JournalFile& file,
                           const std::vector<std::string>& regularFiles)
 {
@@ -39,8 +39,6 @@ std::string KeptCopyFault(const std::string& folder, const JournalFile& file,
     return {};
 }
 
-}  // namespace
-
 RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force)
 {
     RecoverUnfinishedInstalls(gameFolder);
@@ -48,7 +46,7 @@ RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force)
     std::vector<Journal> journals = ListJournals(gameFolder);
     const Journal* last = nullptr;
     for (const Journal& j : journals)
-        if (j.state == JournalState::Done)
+        if (j.state == JournalState::Done && !j.IsRestore())
             last = &j;
     if (!last)
         return result;

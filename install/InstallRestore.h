@@ -2,6 +2,7 @@
 // Undoing finished installs from their journals: the files each install
 // replaced go back, the files it created go away, newest install first.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,27 @@ struct RestoreResult {
         Restored,        // the install is undone and its record gone
         PartlyRestored,  // forced: undone but for `unrestorable`, left as the install wrote them; its record gone
         NothingToUndo,   // no finished install is recorded
-        Refused,         // `changed` or `unrestorable` is not empty: nothing done
+        Refused,         // `changed`, `unrestorable` or `blockedBy`: nothing done
+        NotRecorded,     // no finished install has the number asked for
     } status = Status::NothingToUndo;
     Journal install;                          // the install undone or refused
     std::vector<std::string> changed;         // files it wrote that changed since, under the game folder
     std::vector<UnrestorableFile> unrestorable;
+    // Restoring an install under later ones (RestoreAnyInstall.h):
+    std::vector<int> recorded;         // NotRecorded: the numbers of the finished installs
+    std::optional<Journal> blockedBy;  // Refused: a later install that cannot be made again,
+    std::string blockedWhy;            // and why, in a player's words
+    std::vector<Journal> reapplied;    // Restored: the later installs, made again
+    // Restored, but the bookkeeping after it failed (the error): the next
+    // run or restore completes it. Empty when all is done.
+    std::string unfinished;
 };
+
+// What keeps the kept copy of `file` in `folder` (an install's folder) from
+// giving it back, or empty when nothing does. `regularFiles`: every plain
+// file under that folder (os::ListFilesUnder).
+std::string KeptCopyFault(const std::string& folder, const JournalFile& file,
+                          const std::vector<std::string>& regularFiles);
 
 // Undoes the last finished install. Before anything is changed, every file
 // it wrote must be what it wrote (not changed or removed by someone else),

@@ -17,23 +17,17 @@
 #include <optional>
 
 #include "archive/BigReader.h"
-#include "archive/StreamedBigArchive.h"
 #include "gameindex/FileIndex.h"
 #include "install/GameLock.h"
 #include "install/InstallBoxes.h"
+#include "install/FileSwap.h"
 #include "install/InstallJournal.h"
+#include "install/PlanStaging.h"
 #include "os/File.h"
 
 namespace {
 
 SafeguardOff g_safeguardOff = SafeguardOff::None;
-
-// Thrown inside the run to end it; the run's one catch shows it.
-struct RunStop {
-    InstallFailure failure;
-};
-
-RunStop FileStop(std::string path, std::string cause) { return {FileFailure{std::move(path), std::move(cause)}}; }
 
 void RefuseLink(const std::string& folder)
 {
@@ -45,8 +39,8 @@ void RefuseLink(const std::string& folder)
 class Transaction {
 public:
     Transaction(const InstallRequest& request, const InstallPlan& plan, InstallUi& ui)
-        : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui), current_(plan.files.size()),
-          progress_(plan.files.size(), Progress::Untouched)
+        : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui),
+          progress_(plan.files.size(), SwapProgress::Untouched)
     {
         journal_.pack = request.packPath;
         journal_.records = plan.recordCount;
@@ -64,6 +58,7 @@ public:
         journal_.number = number;
         folder_ = InstallFolder(game_, number);
         begun_ = true;
+        staging_.emplace(plan_, packPath_, folder_, std::string(kStagedFolderName) + "\\", nullptr, &ui_);
         if (!os::FolderExists(backups)) {
             os::CreateFolder(backups);
             os::FlushFolderHolding(backups.substr(0, backups.size() - 1));
@@ -76,52 +71,28 @@ public:
         for (const std::string& folder : {backups, folder_, folder_ + kStagedFolderName, folder_ + kKeptFolderName})
             RefuseLink(folder);
         os::FlushFolderHolding(folder_ + kStagedFolderName);
+        journal_.files = JournalFilesOf(plan_);
         for (size_t i = 0; i < plan_.files.size(); ++i) {
-            const PlannedFile& planned = plan_.files[i];
-            JournalFile f;
-            f.relative = planned.relative;
-            f.kind = planned.kind;
-            f.existed = planned.existed;
-            f.oldSize = planned.oldSize;
-            f.newSize = planned.newSize;
-            f.staged = StagedName(i, ".big");
-            if (planned.existed)
-                f.backup = std::string(kKeptFolderName) + "\\" + std::to_string(i);
-            journal_.files.push_back(std::move(f));
+            journal_.files[i].staged = staging_->NameFor(i, ".big");
+            if (plan_.files[i].existed)
+                journal_.files[i].backup = std::string(kKeptFolderName) + "\\" + std::to_string(i);
         }
+        journal_.writes = JournalWritesOf(plan_);
         Record();
     }
 
     // The records' work, each after its progress step: every new file is
-    // written into new\, and an archive's later group reads what the
-    // earlier group left there.
-    void Stage(const BigReader& pack)
-    {
-        for (const PlannedRecord& planned : plan_.records) {
-            ui_.StepProgress();
-            if (planned.writeBackBefore)
-                WriteBack();
-            if (planned.opensArchive)
-                OpenArchive(planned);
-            switch (planned.kind) {
-            case RecordKind::Copy: StageLooseFile(pack, planned); break;
-            case RecordKind::Add:
-            case RecordKind::Replace: ApplyToArchive(pack, planned); break;
-            case RecordKind::None: break;
-            }
-            if (planned.writeBackAfter)
-                WriteBack();
-        }
-    }
+    // written into new\.
+    void Stage(const BigReader& pack) { staging_->Stage(pack); }
 
     // Every file into its place, the index last (built from the archives
     // now in place), then the journal marked done.
     void Swap()
     {
         journal_.state = JournalState::Swapping;
-        for (size_t i = 0; i < current_.size(); ++i)
-            if (!current_[i].empty())
-                journal_.files[i].staged = current_[i];
+        for (size_t i = 0; i < plan_.files.size(); ++i)
+            if (!staging_->Staged(i).empty())
+                journal_.files[i].staged = staging_->Staged(i);
         Record();
         const size_t indexFile = plan_.files.size() - 1;
         for (size_t i = 0; i < indexFile; ++i)
@@ -132,13 +103,13 @@ public:
         try {
             index = BuildFileIndex(DataFolderOf(game_));
         } catch (const FileError& e) {
-            throw RunStop{FailureOf(e)};
+            throw InstallStop{FailureOf(e)};
         } catch (const std::bad_alloc&) {
             throw FileStop(indexPath, "not enough memory");
         }
-        current_[indexFile] = StagedName(indexFile, ".big");
+        staging_->SetStaged(indexFile, staging_->NameFor(indexFile, ".big"));
         try {
-            os::WriteWholeFile(index.data(), index.size(), folder_ + current_[indexFile]);
+            os::WriteWholeFile(index.data(), index.size(), folder_ + staging_->Staged(indexFile));
         } catch (const FileError& e) {
             throw FileStop(indexPath, e.Cause());
         }
@@ -147,6 +118,10 @@ public:
 
     void Finish()
     {
+        // The pack is no longer open: it is hashed as the file it is now,
+        // and kept for a restore that makes this install again.
+        RecordPack();
+        KeepPack();
         // What the install wrote, to tell a later change; and what it kept,
         // so that a restore can tell a kept copy damaged since.
         for (size_t i = 0; i < plan_.files.size(); ++i) {
@@ -161,7 +136,7 @@ public:
         } catch (const FileError&) {
             // The journal's rename is the moment the install is made: when
             // only the folder flush after it failed, the install stands.
-            if (!RecordedAsDone()) {
+            if (!RecordedAsDone(game_, journal_.number)) {
                 journal_.state = before;
                 throw;
             }
@@ -188,7 +163,7 @@ public:
         if (!begun_ || g_safeguardOff == SafeguardOff::Rollback)
             return;
         try {
-            open_.reset();
+            staging_->Release();
             PutBack();
             Journal journal = journal_;
             journal.state = JournalState::Staging;  // nothing of the game left to put back
@@ -198,20 +173,41 @@ public:
     }
 
 private:
-    static std::string StagedName(size_t file, const char* extension)
+    // Which pack this is, so that history can name it and a later install
+    // of the same bytes be told. A pack that cannot be read again by now
+    // goes unrecorded: the install itself is made.
+    void RecordPack()
     {
-        return std::string(kStagedFolderName) + "\\f" + std::to_string(file) + extension;
+        journal_.identity = plan_.packIdentity;
+        try {
+            journal_.packSize = os::FileSize(packPath_);
+            journal_.packHash = HashFile(packPath_);
+        } catch (const FileError&) {
+            journal_.packSize = 0;
+            journal_.packHash.clear();
+        }
     }
 
-    bool RecordedAsDone() const
+    // The pack beside what undoes the install, so that a restore of an
+    // earlier install can make this one again: a second name where the disk
+    // allows it, else a copy, when the disk has room for one. Without it the
+    // install stands all the same; only a restore of an earlier one says
+    // that it cannot make this one again.
+    void KeepPack()
     {
+        if (journal_.packHash.empty())
+            return;
+        const std::string kept = folder_ + kKeptPackName;
         try {
-            for (const Journal& j : ListJournals(game_))
-                if (j.number == journal_.number)
-                    return j.state == JournalState::Done;
+            if (!os::TryLinkFile(packPath_, kept)) {
+                if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom)
+                    return;
+                os::LinkOrCopyFile(packPath_, kept);
+            }
+            os::FlushFolderHolding(kept);
+            journal_.keptPack = kKeptPackName;
         } catch (const FileError&) {
         }
-        return false;
     }
 
     void Record()
@@ -220,120 +216,14 @@ private:
             WriteJournal(game_, journal_);
     }
 
-    // A failure to read the pack is a file error naming the pack; one to
-    // write names the game's file the bytes are for.
-    void StageLooseFile(const BigReader& pack, const PlannedRecord& planned)
-    {
-        const std::string staged = StagedName(planned.file, ".big");
-        try {
-            pack.WriteEntryTo(planned.packIndex, folder_ + staged);
-        } catch (const FileError& e) {
-            if (e.Path() == pack.Path())
-                throw;
-            throw FileStop(planned.path, e.Cause());
-        }
-        current_[planned.file] = staged;
-    }
-
-    // The archive as the game holds it, or as an earlier record of this
-    // install left it in new\.
-    void OpenArchive(const PlannedRecord& planned)
-    {
-        openFile_ = planned.file;
-        const std::string& path = plan_.files[openFile_].path;
-        const std::string source = current_[openFile_].empty() ? path : folder_ + current_[openFile_];
-        try {
-            open_.emplace(StreamedBigArchive::Open(source));
-        } catch (...) {
-            throw RunStop{boxes::ArchiveUnopenable()};
-        }
-    }
-
-    void ApplyToArchive(const BigReader& pack, const PlannedRecord& planned)
-    {
-        // The pack's bytes stay in the pack until the archive is written:
-        // they stream from it then, so a pack of any size costs a chunk.
-        const BigDirectoryEntry& source = pack.Entry(planned.packIndex);
-        const os::InputFile* packFile = pack.File();
-        const auto at = static_cast<uint64_t>(source.offset);
-        if (planned.kind == RecordKind::Add) {
-            if (packFile) {
-                open_->AddEntryFrom(planned.name, *packFile, at, source.size);
-            } else {
-                BigEntry entry;
-                entry.name = planned.name;
-                entry.data = pack.Read(planned.packIndex);
-                entry.size = source.size;
-                open_->AddEntry(std::move(entry));
-            }
-            return;
-        }
-        // The plan found the entry; the archive changed since if it is gone.
-        const int32_t index = open_->FindEntry(source.name);
-        if (index < 0)
-            throw RunStop{boxes::EntryNotInArchive(planned.path, planned.name)};
-        if (packFile)
-            open_->ReplaceEntryFrom(index, source.name, *packFile, at, source.size);
-        else
-            open_->ReplaceEntry(index, source.name, pack.Read(planned.packIndex));
-    }
-
-    // The open archive and its header file, written into new\.
-    void WriteBack()
-    {
-        const PlannedFile& archive = plan_.files[openFile_];
-        const PlannedFile& header = plan_.files[archive.headerFile];
-        const std::string staged = StagedName(openFile_, ".big");
-        // Only the directory and the pack's entries are in memory: the
-        // entries left as they were stream from the file the archive was
-        // opened from into the staged one, laid out as BigArchive lays them.
-        // A read error of that file surfaces here, as a file error naming
-        // the archive, where reading it whole would have met it on opening.
-        StreamedBigArchive out = std::move(*open_);
-        open_.reset();
-        out.SetPath(folder_ + staged);
-        // Mend: a failed write ends the run in the file-error box; it is
-        // never followed by "Setup complete". Whichever file failed (the
-        // staged one, or the version it streams from), it is a version of
-        // the game's archive, and the box names that.
-        if (!out.Write()) {
-            // The pack's bytes stream in here too: a pack that cannot be
-            // read is named as the pack.
-            if (out.LastError()->Path() == packPath_)
-                throw RunStop{FailureOf(*out.LastError())};
-            throw FileStop(archive.path, out.LastError()->Cause());
-        }
-        current_[openFile_] = staged;
-        if (!out.WriteHeaderFile())
-            throw FileStop(header.path, out.LastError()->Cause());
-        current_[archive.headerFile] = StagedName(openFile_, ".bh");
-    }
-
-    // The old file gets a second name in old\ (a hard link; where the disk
-    // has none, it moves there: never a copy), then the new one takes its
-    // place in one rename. Each step is on disk before the next, so that
-    // recovery always finds every file in one of its two places.
     void SwapIn(size_t i)
     {
         const PlannedFile& planned = plan_.files[i];
-        const std::string& target = planned.path;
         try {
-            if (planned.existed) {
-                const std::string backup = folder_ + journal_.files[i].backup;
-                if (os::TryLinkFile(target, backup)) {
-                    progress_[i] = Progress::Linked;
-                } else {
-                    os::RenameFile(target, backup);
-                    progress_[i] = Progress::Moved;
-                    os::FlushFolderHolding(target);
-                }
-                os::FlushFolderHolding(backup);
-            }
-            os::RenameFile(folder_ + current_[i], target);
-            progress_[i] = Progress::InPlace;
-            os::FlushFolderHolding(target);
+            SwapFileIn(planned.path, planned.existed, folder_ + journal_.files[i].backup,
+                       folder_ + staging_->Staged(i), progress_[i]);
         } catch (const FileError& e) {
-            throw FileStop(target, e.Cause());
+            throw FileStop(planned.path, e.Cause());
         }
     }
 
@@ -346,16 +236,10 @@ private:
         std::optional<FileError> first;
         for (size_t i = progress_.size(); i-- > 0;) {
             const PlannedFile& planned = plan_.files[i];
-            const Progress done = progress_[i];
-            if (done == Progress::Untouched || done == Progress::Linked)
-                continue;  // the old file never left its place
+            if (progress_[i] == SwapProgress::Untouched)
+                continue;
             try {
-                if (planned.existed)
-                    os::RenameFile(folder_ + journal_.files[i].backup, planned.path);
-                else
-                    os::RemoveFile(planned.path);
-                os::FlushFolderHolding(planned.path);
-                progress_[i] = Progress::Untouched;
+                PutFileBack(planned.path, planned.existed, folder_ + journal_.files[i].backup, progress_[i]);
             } catch (const FileError& e) {
                 if (!first)
                     first = e;
@@ -365,24 +249,25 @@ private:
             throw *first;
     }
 
-    enum class Progress { Untouched, Linked, Moved, InPlace };
+    // Room a copy of the pack leaves on the disk for the journal after it.
+    static constexpr uint64_t kKeptPackRoom = 1 << 20;
 
     const std::string& game_;
     const std::string& packPath_;
     const InstallPlan& plan_;
     InstallUi& ui_;
-    std::vector<std::string> current_;     // per plan file: its staged name, once written
-    std::vector<Progress> progress_;       // per plan file: how far its swap went
+    std::vector<SwapProgress> progress_;  // per plan file: how far its swap went
+    std::optional<PlanStaging> staging_;
     Journal journal_;
     std::string folder_;
     bool begun_ = false;
-    std::optional<StreamedBigArchive> open_;
-    size_t openFile_ = kNoFile;
 };
 
 }  // namespace
 
 void TurnOffSafeguardForTesting(SafeguardOff which) { g_safeguardOff = which; }
+
+bool SafeguardIsOff(SafeguardOff which) { return which != SafeguardOff::None && g_safeguardOff == which; }
 
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& shownUi)
 {
@@ -437,11 +322,11 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
             transaction.Swap();
             transaction.Finish();
         } catch (const FileError& e) {
-            throw RunStop{FailureOf(e)};
+            throw InstallStop{FailureOf(e)};
         } catch (const std::bad_alloc&) {
             throw FileStop(request.gameFolder, "not enough memory");
         }
-    } catch (const RunStop& failure) {
+    } catch (const InstallStop& failure) {
         transaction.RollBack();
         ui.DestroyProgress();
         ui.Show(failure.failure);

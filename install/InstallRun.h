@@ -26,3 +26,5 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
 // that the tests notice it missing. Never set in a real run.
 enum class SafeguardOff { None, Journal, Rollback };
 void TurnOffSafeguardForTesting(SafeguardOff which);
+// Whether `which` is off: the install run and a restore's transaction ask.
+bool SafeguardIsOff(SafeguardOff which);

@@ -48,5 +48,8 @@ BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
         }
         pack.AddEntry(MakeEntry(source.name, std::move(data)));
     }
+    // Last, so that a pack without one is laid out as before.
+    if (!manifest.identity.Empty())
+        pack.AddEntry(MakeEntry(kPackIdentityEntryName, PackIdentityBytes(manifest.identity)));
     return pack;
 }

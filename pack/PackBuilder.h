@@ -1,7 +1,8 @@
 #pragma once
 // Writing a pack from a checked manifest: "install.exec" first, raw, since
 // the installer reads it as it is; then every entry in the order of its
-// first line, RefPack-compressed where the manifest asks. The same manifest
+// first line, RefPack-compressed where the manifest asks; last the pack's
+// identity (PackIdentity.h), when the manifest gives one. The same manifest
 // and sources always give the same bytes: nothing depends on time, the
 // machine or the order of a folder listing.
 

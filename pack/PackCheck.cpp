@@ -9,6 +9,7 @@
 #include "gameindex/RefPack.h"
 #include "install/GamePath.h"
 #include "install/InstallPlan.h"
+#include "install/PackIdentity.h"
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
 #include "os/NameCompare.h"
@@ -216,7 +217,7 @@ std::vector<PackIssue> CheckPackConsistency(const BigReader& pack, InstallRecord
         if (pack.FindEntry(name) != i)
             issues.push_back({0, false, "the entry " + Shown(name) +
                                              " is hidden by an earlier entry of the same name (ignoring case)"});
-        else if (!used.count(i))
+        else if (!used.count(i) && !os::NamesEqualNoCase(name, kPackIdentityEntryName))
             issues.push_back({0, false, "the entry " + Shown(name) + " is used by no record"});
     }
     return issues;

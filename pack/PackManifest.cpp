@@ -109,6 +109,10 @@ public:
             return Error("\"compress\" stands alone only as \"compress all\"; to compress one entry, "
                          "end its line with compress");
         }
+        if (!fields[0].quoted && IdentityField(keyword)) {
+            --recordLines_;
+            return Identity(keyword, fields);
+        }
         // The manifest's words are the record kinds' own names; "none" is no
         // kind a pack author writes.
         RecordKind kind;
@@ -120,7 +124,8 @@ public:
             kind = RecordKind::Replace;
         else
             return Error("unknown kind " + Quoted(keyword) +
-                         ": a line is copy, add or replace, \"compress all\" or a # comment");
+                         ": a line is copy, add or replace, \"compress all\", name, version, author or a "
+                         "# comment");
         Record(kind, fields);
     }
 
@@ -132,6 +137,40 @@ public:
     }
 
 private:
+    std::string* IdentityField(const std::string& keyword)
+    {
+        PackIdentity& identity = manifest_.identity;
+        if (keyword == "name")
+            return &identity.name;
+        if (keyword == "version")
+            return &identity.version;
+        if (keyword == "author")
+            return &identity.author;
+        return nullptr;
+    }
+
+    // The pack's name, version or author: kept as UTF-8, never in a record.
+    void Identity(const std::string& keyword, const std::vector<Field>& fields)
+    {
+        if (fields.size() != 2)
+            return Error(keyword + " takes one text (in double quotes when it holds blanks); the line has " +
+                         std::to_string(fields.size() - 1));
+        const std::string& text = fields[1].text;
+        std::string* field = IdentityField(keyword);
+        if (!field->empty() || identityLine_.count(keyword))
+            return Error("the pack's " + keyword + " is given twice (first on line " +
+                         std::to_string(identityLine_[keyword]) + ")");
+        identityLine_[keyword] = line_;
+        if (text.empty())
+            return Error("the pack's " + keyword + " is empty");
+        if (CleanIdentityText(text, text.size()) != text)
+            return Error("the pack's " + keyword + " is not UTF-8 text");
+        if (text.size() > kPackIdentityFieldLimit)
+            return Error("the pack's " + keyword + " is " + std::to_string(text.size()) + " bytes; at most " +
+                         std::to_string(kPackIdentityFieldLimit));
+        *field = text;
+    }
+
     void Error(std::string text) { manifest_.diagnostics.push_back({line_, true, std::move(text)}); }
     void Warning(std::string text) { manifest_.diagnostics.push_back({line_, false, std::move(text)}); }
 
@@ -179,6 +218,10 @@ private:
                 Error("the name is empty");
             else if (os::NamesEqualNoCase(*name, kInstallScriptName))
                 Error("install.exec is the name of the pack's install script; give the entry another name");
+            else if (os::NamesEqualNoCase(*name, kPackIdentityEntryName))
+                Error(std::string(kPackIdentityEntryName) +
+                      " is the name of the entry holding the pack's name, version and author; give the entry "
+                      "another name");
             else if (name->find('/') != std::string::npos)
                 Warning("the name " + Quoted(fields[1].text) +
                         " holds a slash; the game's names use backslashes, and the installer matches "
@@ -245,6 +288,7 @@ private:
     PackManifest& manifest_;
     int line_ = 0;
     int recordLines_ = 0;
+    std::map<std::string, int> identityLine_;  // where each identity field was first given
 };
 
 }  // namespace

@@ -19,6 +19,9 @@
 //                                          (a path under the game folder,
 //                                          data\zdata_02.big)
 //   replace NAME TARGET SOURCE [FLAG]      new bytes for the archive TARGET's entry NAME
+//   name    TEXT                           the pack's name, version and author
+//   version TEXT                           (each at most once; UTF-8, up to 200 bytes),
+//   author  TEXT                           which installs record and history shows
 //
 //   NAME    the pack entry's name: the loose file's name, or the name inside the
 //           archive (sceneassets\banner\x.fsh); backslashes as the game writes them
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "install/InstallScript.h"
+#include "install/PackIdentity.h"
 #include "pack/PackIssue.h"
 
 // A line's own word about compression.
@@ -59,6 +63,7 @@ struct ManifestRecord {
 struct PackManifest {
     std::vector<ManifestRecord> records;
     bool compressAll = false;
+    PackIdentity identity;  // from the name, version and author lines
     std::vector<PackIssue> diagnostics;  // each on its line, or on none (line 0)
 
     bool HasErrors() const;

@@ -196,6 +196,30 @@ TEST(FileIndex, ReadModesAgree)
     EXPECT_EQ(LoadLE32(&streamed[1604]), 6u);
 }
 
+// An index built over archives lying elsewhere, with records kept from an
+// earlier build, is the index of a folder holding those archives: the
+// cache answers only for the very files it read.
+TEST(FileIndex, ArchivesElsewhereAndKeptRecordsGiveTheSameIndex)
+{
+    const GameData game, other;
+    game.Archive(1, {{"a.txt", B("plain")}, {"b.fsh", Compressed(Bytes(20000, 3))}});
+    game.Archive(4, {{"c.ini", B("c")}});
+    other.Archive(4, {{"c.ini", B("other c")}, {"d.ini", Compressed(Bytes(3000, 5))}});
+    other.Archive(1, {{"a.txt", B("plain")}, {"b.fsh", Compressed(Bytes(20000, 3))}});
+    IndexRecordCache cache;
+    const auto in = [](const GameData& data) {
+        return [&data](int number) { return IndexedArchivePath(data.DataFolder(), number); };
+    };
+    EXPECT_EQ(BuildFileIndexOf(in(game), IndexReadMode::Streamed, &cache), BuildFileIndex(game.DataFolder()));
+    EXPECT_EQ(BuildFileIndexOf(in(game), IndexReadMode::Streamed, &cache), BuildFileIndex(game.DataFolder()));
+    // Archive 4 from the other folder, archive 1 from the cache; then none at all.
+    const auto mixed = [&](int number) {
+        return number == 4 ? IndexedArchivePath(other.DataFolder(), 4) : IndexedArchivePath(game.DataFolder(), number);
+    };
+    EXPECT_EQ(BuildFileIndexOf(mixed, IndexReadMode::Streamed, &cache), BuildFileIndex(other.DataFolder()));
+    EXPECT_EQ(BuildFileIndexOf([](int) { return std::string(); }), EmptyIndex());
+}
+
 // Each damaged archive fails the rebuild with a FileError naming it and what
 // is wrong, and the index already on disk stays byte for byte as it was.
 TEST(FileIndex, DamagedArchiveKeepsPreviousIndex)

@@ -97,6 +97,9 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             journal.number = 1;
             journal.state = JournalState::Done;
             journal.pack = pack;
+            journal.identity = {text, pack, "by " + text};
+            journal.packHash = pack.empty() ? "" : "0123456789abcdef-7";
+            journal.packSize = 7;
             JournalFile file;
             file.relative = text;
             file.existed = true;
@@ -110,6 +113,12 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             ASSERT_EQ(read.size(), 1u);
             EXPECT_TRUE(read[0].readable);
             EXPECT_EQ(read[0].pack, pack);
+            // An identity never holds a control character: a line break
+            // or a tab is dropped.
+            EXPECT_EQ(read[0].identity,
+                      (PackIdentity{CleanIdentityText(text), CleanIdentityText(pack), CleanIdentityText("by " + text)}));
+            EXPECT_EQ(read[0].packHash, journal.packHash);
+            EXPECT_EQ(read[0].packSize, pack.empty() ? 0u : 7u);
             ASSERT_EQ(read[0].files.size(), 2u);
             EXPECT_EQ(read[0].files[0].relative, text);
             EXPECT_EQ(read[0].files[0].staged, "new\\f0.big");
@@ -120,6 +129,38 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             EXPECT_EQ(read[0].files[1].hash, "");
         }
     }
+}
+
+// An install records which pack it was: the identity the pack gives, its
+// size and a hash of its bytes. A journal written before those were
+// recorded reads as one without them.
+TEST_F(InstallJournalTest, AnInstallRecordsWhichPackItWas)
+{
+    const std::string game = FreshGame();
+    const std::string pack = (root / "kit.data").string();
+    const PackIdentity identity{"Kit A", "1.0", "J\xC3\xBCrgen"};
+    MakePack(pack, {{"readme.txt", "", 0, 0}},
+             {{"readme.txt", B("kit readme")}, {kPackIdentityEntryName, PackIdentityBytes(identity)}});
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << ui.last;
+    const Journal journal = ListJournals(game).at(0);
+    EXPECT_EQ(journal.identity, identity);
+    EXPECT_EQ(journal.pack, pack);
+    EXPECT_EQ(journal.packSize, fs::file_size(pack));
+    EXPECT_EQ(journal.packHash, HashFile(pack));
+    EXPECT_GT(RestoreDataBytes(game, journal), 10u);  // the kept readme, at least
+
+    // The journal as the format was before: no identity, size or hash.
+    const std::string old = "bigpatch journal 1\nstate done\ntime 5\npack files.data\nrecords 1\n"
+                            "file file 1 10 10 - new\\f0.big old\\0 readme.txt\nend\n";
+    WriteFile(Backups() / "0001" / "journal", B(old));
+    const Journal before = ListJournals(game).at(0);
+    EXPECT_TRUE(before.readable);
+    EXPECT_TRUE(before.identity.Empty());
+    EXPECT_EQ(before.packHash, "");
+    EXPECT_EQ(before.pack, "files.data");
+    ASSERT_EQ(before.files.size(), 1u);
+    EXPECT_EQ(before.files[0].backup, "old\\0");
 }
 
 // Install 9999 and install 10000: both listed, in the order they were made;

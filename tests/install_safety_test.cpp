@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FaultProof.h"
 #include "ThreeArchiveGame.h"
 #include "install/InstallPlan.h"
 #include "install/InstallRestore.h"
@@ -22,80 +23,25 @@ struct SafeguardTurnedOff {
     ~SafeguardTurnedOff() { TurnOffSafeguardForTesting(SafeguardOff::None); }
 };
 
-const FileErrorKind kErrors[] = {FileErrorKind::IoError, FileErrorKind::DiskFull, FileErrorKind::SharingViolation,
-                                 FileErrorKind::AccessDenied};
-
 class InstallSafetyTest : public ThreeArchiveGameTest {
 protected:
-    struct Tally {
-        long runs = 0, held = 0;
-        std::vector<std::string> losses;
-    };
-
-    // Fails the k-th operation of an install for every k; the game must be
-    // as before (or, where the run still completed, as a whole install
-    // leaves it). A failure that lasts is checked after the recovery that
-    // the next run does once the disk works again.
-    Tally FailEveryOperation(long K, const Files& after, const std::vector<FileErrorKind>& errors,
-                             const std::vector<os::FaultMode>& modes)
+    // The install of the three-archive pack into a fresh game; `after`: the
+    // game as a whole install leaves it.
+    ProvenOperation TheInstall(const Files& after)
     {
-        Tally tally;
-        for (long k = 1; k <= K; ++k)
-            for (FileErrorKind error : errors)
-                for (os::FaultMode mode : modes) {
-                    const std::string game = FreshGame();
-                    os::CountingFaults faults(mode, k, error);
-                    os::SetFaultInjector(faults.Injector());
-                    SilentUi ui;
-                    const InstallOutcome outcome = Install(game, ui);
-                    os::SetFaultInjector(nullptr);
-                    const bool recovered = mode == os::FaultMode::FailOnce || Recover(game);
-                    const Files now = GameFiles(root / "game");
-                    const bool held = faults.Failures() > 0 && recovered && NoUnfinishedInstall(game) &&
-                                      (outcome == InstallOutcome::Failed ? now == before : now == after);
-                    ++tally.runs;
-                    if (held)
-                        ++tally.held;
-                    else
-                        tally.losses.push_back("k=" + std::to_string(k) + " error " +
-                                               std::to_string(static_cast<int>(error)) +
-                                               (mode == os::FaultMode::FailOnce ? " once" : " from then on") +
-                                               ": " + ui.last);
-                }
-        return tally;
-    }
-
-    // Ends the process right before the k-th operation, for every k; the
-    // recovery at the next start leaves the game as before (or as a whole
-    // install leaves it, when only the journal's own tidying was left).
-    Tally EndAtEveryOperation(long K, const Files& after)
-    {
-        Tally tally;
-        for (long k = 1; k <= K; ++k) {
-            const std::string game = FreshGame();
-            std::fflush(nullptr);
-            const pid_t child = fork();
-            if (child == 0) {
-                os::CountingFaults faults(os::FaultMode::EndProcess, k, FileErrorKind::IoError, 86);
-                os::SetFaultInjector(faults.Injector());
-                SilentUi ui;
-                Install(game, ui);
-                _exit(0);  // never reached the k-th operation
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            const bool endedThere = WIFEXITED(status) && WEXITSTATUS(status) == 86;
-            const bool recovered = Recover(game);
+        ProvenOperation install;
+        install.freshGame = [this] { return FreshGame(); };
+        install.run = [this](const std::string& game) {
+            SilentUi ui;
+            return Install(game, ui) == InstallOutcome::Complete;
+        };
+        install.state = [this, &after](const std::string& game) {
             const Files now = GameFiles(root / "game");
-            const bool held = endedThere && recovered && NoUnfinishedInstall(game) &&
-                              (now == before || (now == after && !ListJournals(game).empty()));
-            ++tally.runs;
-            if (held)
-                ++tally.held;
-            else
-                tally.losses.push_back("ended at k=" + std::to_string(k));
-        }
-        return tally;
+            if (now == before)
+                return GameState::Before;
+            return now == after && !ListJournals(game).empty() ? GameState::After : GameState::Neither;
+        };
+        return install;
     }
 };
 
@@ -105,13 +51,13 @@ TEST_F(InstallSafetyTest, EveryFailedOrInterruptedOperationLeavesTheGameAsItWas)
     const long K = CountOperations(after);
     ASSERT_GT(K, 30);
     ASSERT_NE(after, before);
+    const ProvenOperation install = TheInstall(after);
 
-    const Tally failed = FailEveryOperation(K, after, {std::begin(kErrors), std::end(kErrors)},
-                                            {os::FaultMode::FailOnce, os::FaultMode::FailFromThen});
+    const FaultTally failed = FailEveryOperation(install, K);
     EXPECT_EQ(failed.runs, 4 * 2 * K);
     EXPECT_EQ(failed.held, failed.runs) << ::testing::PrintToString(failed.losses);
 
-    const Tally ended = EndAtEveryOperation(K, after);
+    const FaultTally ended = EndAtEveryOperation(install, K);
     EXPECT_EQ(ended.held, K) << ::testing::PrintToString(ended.losses);
 
     std::printf("install safety: K = %ld operations; %ld of %ld failed runs held, %ld of %ld interrupted runs held\n",
@@ -123,7 +69,7 @@ TEST_F(InstallSafetyTest, TheProofNoticesAMissingRollback)
     Files after;
     const long K = CountOperations(after);
     SafeguardTurnedOff off(SafeguardOff::Rollback);
-    const Tally tally = FailEveryOperation(K, after, {FileErrorKind::IoError}, {os::FaultMode::FailOnce});
+    const FaultTally tally = FailEveryOperation(TheInstall(after), K, {FileErrorKind::IoError}, {os::FaultMode::FailOnce});
     EXPECT_GT(tally.losses.size(), 0u);
 }
 
@@ -132,7 +78,7 @@ TEST_F(InstallSafetyTest, TheProofNoticesAMissingJournal)
     Files after;
     const long K = CountOperations(after);
     SafeguardTurnedOff off(SafeguardOff::Journal);
-    const Tally tally = EndAtEveryOperation(K, after);
+    const FaultTally tally = EndAtEveryOperation(TheInstall(after), K);
     EXPECT_GT(tally.losses.size(), 0u);
 }
 
@@ -251,46 +197,32 @@ TEST_F(InstallSafetyTest, AFailedOrInterruptedRestoreIsCompletedByTheNextRun)
 
     // Each failure or stop leaves either the install untouched (still
     // recorded) or a restore that the next run's recovery completes.
-    auto holds = [&](const std::string& g) {
-        const bool recovered = Recover(g);
-        const Files now = GameFiles(root / "game");
-        return recovered && NoUnfinishedInstall(g) && (now == before || (now == installed && ListJournals(g).size() == 1));
-    };
-    auto installedGame = [&] {
+    ProvenOperation restore;
+    restore.freshGame = [&] {
         const std::string g = FreshGame();
         SilentUi ui;
         EXPECT_EQ(Install(g, ui), InstallOutcome::Complete);
         return g;
     };
-    long runs = 0, held = 0;
-    for (long k = 1; k <= K; ++k) {
-        for (FileErrorKind error : kErrors)
-            for (os::FaultMode mode : {os::FaultMode::FailOnce, os::FaultMode::FailFromThen}) {
-                const std::string g = installedGame();
-                os::SetFaultInjector(os::CountingFaults(mode, k, error).Injector());
-                try {
-                    RestoreLastInstall(g, false);
-                } catch (const FileError&) {
-                }
-                os::SetFaultInjector(nullptr);
-                ++runs;
-                held += holds(g) ? 1 : 0;
-            }
-        const std::string g = installedGame();
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            os::SetFaultInjector(os::CountingFaults(os::FaultMode::EndProcess, k, FileErrorKind::IoError, 86).Injector());
-            RestoreLastInstall(g, false);
-            _exit(0);
+    restore.run = [](const std::string& g) {
+        try {
+            return RestoreLastInstall(g, false).status == RestoreResult::Status::Restored;
+        } catch (const FileError&) {
+            return false;
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ++runs;
-        held += (WIFEXITED(status) && WEXITSTATUS(status) == 86 && holds(g)) ? 1 : 0;
-    }
-    EXPECT_EQ(held, runs);
-    EXPECT_EQ(runs, 9 * K);
+    };
+    restore.state = [&](const std::string& g) {
+        const Files now = GameFiles(root / "game");
+        if (now == installed && ListJournals(g).size() == 1)
+            return GameState::Before;
+        return now == before ? GameState::After : GameState::Neither;
+    };
+    restore.cleansUpItself = false;
+    const FaultTally failed = FailEveryOperation(restore, K);
+    const FaultTally ended = EndAtEveryOperation(restore, K);
+    EXPECT_EQ(failed.held + ended.held, failed.runs + ended.runs)
+        << ::testing::PrintToString(failed.losses) << ::testing::PrintToString(ended.losses);
+    EXPECT_EQ(failed.runs + ended.runs, 9 * K);
 }
 
 TEST_F(InstallSafetyTest, ThePlanFollowsEarlierRecords)

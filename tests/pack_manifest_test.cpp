@@ -11,9 +11,11 @@
 
 #include "InstallFixtures.h"
 #include "archive/BigArchive.h"
+#include "archive/BigReader.h"
 #include "gameindex/RefPack.h"
 #include "pack/PackBuilder.h"
 #include "install/InstallPlan.h"
+#include "install/PackIdentity.h"
 #include "pack/PackCheck.h"
 #include "pack/PackManifest.h"
 #include "os/CodePage.h"
@@ -85,6 +87,15 @@ const LineCase kLineCases[] = {
     {"copy journal bigpatch-backup\\0001\\ a.txt", "lies in bigpatch-backup\\, the folder where installs keep", nullptr},
     {"copy Bigpatch-Backup.\\0001\\journal \"\" a.txt", "lies in bigpatch-backup\\", nullptr},
     {"add a.ini bigpatch-backup\\0001\\new\\f0.big a.ini", "the archive \"bigpatch-backup\\0001\\new\\f0.big\" lies in", nullptr},
+    // The pack's identity.
+    {"name \"Kit A\"", nullptr, nullptr},
+    {"author \"J\xC3\xBCrgen \xE2\x82\xAC\"", nullptr, nullptr},  // UTF-8 beyond the code page is kept
+    {"name Kit A", "name takes one text", nullptr},
+    {"version", "version takes one text", nullptr},
+    {"version \"\"", "the pack's version is empty", nullptr},
+    {"author \"\xFF\xFE\"", "the pack's author is not UTF-8 text", nullptr},
+    {"copy bigpatch.pack \"\" a.txt", "bigpatch.pack is the name of the entry holding the pack's name", nullptr},
+    {"add BigPatch.Pack data\\zdata_02.big a.ini", "bigpatch.pack is the name of the entry", nullptr},
     // Installs, but probably not as meant.
     {"copy a.txt docs a.txt", nullptr, "the file becomes \"docsa.txt\""},
     {"add sub/a.ini data\\zdata_02.big a.ini", nullptr, "holds a slash"},
@@ -350,6 +361,76 @@ TEST_F(PackManifestTest, PackHasTheScriptFirstThenEntriesCompressedWhereAsked)
     ASSERT_EQ(again.EntryCount(), pack.EntryCount());
     for (int32_t i = 0; i < pack.EntryCount(); ++i)
         EXPECT_EQ(again.GetEntry(i).data, pack.GetEntry(i).data) << i;
+}
+
+TEST_F(PackManifestTest, TheIdentityGoesIntoAnEntryNoRecordNamesLast)
+{
+    const std::string records = "copy a.txt \"\" a\nadd b.ini data\\zdata_02.big b\n";
+    const std::map<std::string, Bytes> files = {{"a", B("A")}, {"b", B("B")}};
+    PackManifest manifest = ParsePackManifest("name \"Kit A\"\n" + records +
+                                              "version 1.0\nauthor \"J\xC3\xBCrgen M.\"\n");
+    ASSERT_TRUE(manifest.diagnostics.empty()) << manifest.diagnostics[0].text;
+    EXPECT_EQ(manifest.identity, (PackIdentity{"Kit A", "1.0", "J\xC3\xBCrgen M."}));
+    EXPECT_EQ(manifest.records.size(), 2u);
+    std::vector<PackIssue> notes;
+    const BigArchive pack = AssemblePack("files.data", manifest, GatherPackEntries(manifest, Sources(files)),
+                                         RefPackLevel::Fast, notes);
+    ASSERT_EQ(pack.EntryCount(), 4);
+    EXPECT_EQ(pack.GetEntry(3).name, kPackIdentityEntryName);
+    EXPECT_EQ(ReadPackIdentity(BigReader::Over(pack)), manifest.identity);
+    // No record names it, and the pack's own checks do not call it unused.
+    InstallRecordList loaded;
+    for (const PackIssue& issue : CheckPackConsistency(BigReader::Over(pack), loaded))
+        ADD_FAILURE() << issue.text;
+
+    // Without an identity the pack is laid out as before: no such entry.
+    PackManifest plain = ParsePackManifest(records);
+    const BigArchive plainPack = AssemblePack("files.data", plain, GatherPackEntries(plain, Sources(files)),
+                                              RefPackLevel::Fast, notes);
+    EXPECT_EQ(plainPack.EntryCount(), 3);
+    EXPECT_TRUE(ReadPackIdentity(BigReader::Over(plainPack)).Empty());
+
+    // A field given twice names the line that gave it first.
+    const PackManifest twice = ParsePackManifest(records + "name A\nname B\n");
+    ASSERT_EQ(twice.diagnostics.size(), 1u);
+    EXPECT_EQ(twice.diagnostics[0].line, 4);
+    EXPECT_NE(twice.diagnostics[0].text.find("given twice (first on line 3)"), std::string::npos)
+        << twice.diagnostics[0].text;
+}
+
+// The identity entry comes from a stranger: whatever it holds, what is read
+// is short, valid UTF-8 without control characters.
+TEST(PackIdentityTest, AnIdentityEntryIsReadAsSafeText)
+{
+    const std::string magic = "bigpatch pack 1\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        PackIdentity expected;
+    };
+    const Case cases[] = {
+        {"all three", magic + "name Kit A\nversion 1.0\nauthor Me\n", {"Kit A", "1.0", "Me"}},
+        {"line ends CR LF, fields in any order", "bigpatch pack 1\r\nauthor Me\r\nname N\r\n", {"N", "", "Me"}},
+        {"no magic line", "name Kit A\n", {}},
+        {"another magic", "bigpatch pack 2\nname Kit A\n", {}},
+        {"unknown fields and words alone", magic + "colour red\nname\nname X\n", {"X", "", ""}},
+        {"control characters", magic + "name a\x1B[31mb\x07" "c\xC2\x9B\n", {"a[31mbc", "", ""}},
+        {"invalid UTF-8", magic + "name \xFFok\xC3\n", {"ok", "", ""}},
+        {"an overlong form and a surrogate", magic + "name \xC0\xAFx\xED\xA0\x80y\n", {"xy", "", ""}},
+        {"cut at a character", magic + "name " + std::string(199, 'x') + "\xC3\xBC\n",
+         {std::string(199, 'x'), "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ParsePackIdentity(c.text), c.expected);
+    }
+    // What is written reads back.
+    const PackIdentity identity{"Kit \xC3\xA9 A", "2.0 beta", "Someone"};
+    const Bytes bytes = PackIdentityBytes(identity);
+    EXPECT_EQ(ParsePackIdentity(std::string(bytes.begin(), bytes.end())), identity);
+    EXPECT_EQ(DescribePackIdentity(identity), "Kit \xC3\xA9 A 2.0 beta by Someone");
+    EXPECT_EQ(DescribePackIdentity(identity, false), "Kit \xC3\xA9 A 2.0 beta");
+    EXPECT_EQ(DescribePackIdentity({"", "", "Me"}), "by Me");
 }
 
 // A manifest's pack, as `pack build` makes it; each source is one byte,

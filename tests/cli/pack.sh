@@ -163,6 +163,35 @@ grep -q "^bigpatch: w.data, record 4: replace of \"nowhere.ini\".*the install st
 bp pack check w.data >/dev/null 2>err.txt || fail "check of a pack with warnings failed"
 grep -q "record 3: the records for" err.txt || fail "check does not warn about the order: $(cat err.txt)"
 
+# --- The pack's name, version and author: in an entry no record names, which
+# show prints as what it says and the checks do not call unused.
+mkdir -p id/src && echo i > id/src/i.txt
+cat > id/manifest.txt <<'EOF'
+name "Kit A"
+version 1.0
+author "Jürgen"
+copy kit_a.txt "" src/i.txt
+EOF
+bp pack build id/manifest.txt -o id.data >/dev/null 2>err.txt || fail "build with an identity: $(cat err.txt)"
+[ ! -s err.txt ] || fail "build with an identity warns: $(cat err.txt)"
+bp big list id.data | tail -1 | grep -q ' bigpatch.pack$' || fail "the identity is not the last entry"
+bp pack show id.data > show.txt || fail "show of a pack with an identity"
+grep -qx "name: Kit A" show.txt && grep -qx "version: 1.0" show.txt && grep -qx "author: Jürgen" show.txt ||
+    fail "show: $(cat show.txt)"
+grep -q "entries no record names" show.txt && fail "show lists the identity among the entries no record names"
+bp pack show id.data --json > show.json || fail "show --json"
+json_check show.json '
+assert doc["identity"] == {"name": "Kit A", "version": "1.0", "author": "J\u00fcrgen"}, doc["identity"]
+assert doc["otherEntries"] == [], doc["otherEntries"]
+' || fail "show --json: $(cat show.json)"
+bp pack show rt1.data --json | python3 -c 'import json,sys; assert json.load(sys.stdin)["identity"] is None' ||
+    fail "show --json of a pack without an identity"
+bp pack check id.data >/dev/null 2>err.txt || fail "check of a pack with an identity: $(cat err.txt)"
+[ ! -s err.txt ] || fail "check of a pack with an identity warns: $(cat err.txt)"
+printf 'copy bigpatch.pack "" src/i.txt\n' > id/bad.txt
+bp pack build id/bad.txt -o bad.data >/dev/null 2>err.txt && fail "a record naming bigpatch.pack was built"
+grep -q "line 1: bigpatch.pack is the name of the entry holding" err.txt || fail "bigpatch.pack record: $(cat err.txt)"
+
 # --- check finds a pack whose records name entries it lacks.
 mkdir -p lack && cp rtx/install.exec lack/
 bp big create lack.data lack/install.exec >/dev/null || fail "big create"

@@ -27,8 +27,13 @@ grep -q "nothing to undo" err.txt || fail "restore message: $(cat err.txt)"
 
 "$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install"
 sums > once.txt
-"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "second install"
-"$BIGPATCH" install --game $game/ --pack $pack >/dev/null || fail "third install"
+# The same pack again is refused, naming the install it is, unless --again.
+"$BIGPATCH" install --game $game --pack $pack >out.txt 2>err.txt && fail "the same pack twice was installed"
+grep -q "is installed already: install 0001 (.*files.data) is this pack" err.txt || fail "same pack: $(cat err.txt)"
+grep -q "Setup complete" out.txt && fail "a refused install said Setup complete"
+sums | cmp -s - once.txt || fail "a refused install changed the game"
+"$BIGPATCH" install --game $game --pack $pack --again >/dev/null || fail "second install"
+"$BIGPATCH" install --game $game/ --pack $pack --again >/dev/null || fail "third install"
 [ "$("$BIGPATCH" history --game $game | grep -c ' done ')" -eq 3 ] || fail "history: $("$BIGPATCH" history --game $game)"
 "$BIGPATCH" fat verify --game $game >/dev/null || fail "index after three installs"
 
@@ -77,7 +82,7 @@ sums | cmp -s - before.txt || fail "the demo game made again differs"
 # Install numbers past four digits: listed in order, the later undone first.
 "$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install before 9999"
 mv $game/bigpatch-backup/0001 $game/bigpatch-backup/9999
-"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install 10000"
+"$BIGPATCH" install --game $game --pack $pack --again >/dev/null || fail "install 10000"
 "$BIGPATCH" history --game $game | cut -d' ' -f1 > numbers.txt
 printf '9999\n10000\n' | cmp -s - numbers.txt || fail "history of 9999 and 10000: $(cat numbers.txt)"
 "$BIGPATCH" history --game $game --json > history.json || fail "history --json"

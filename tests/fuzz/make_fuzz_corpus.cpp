@@ -260,6 +260,14 @@ int main(int argc, char** argv)
     Seed("install_journal", "swapping", Text(journalHead + "state swapping\n" + journalFiles + "end\n"));
     Seed("install_journal", "done", Text(journalHead + "state done\n" + journalFiles + "end\n"));
     Seed("install_journal", "cut-short", Text(journalHead + "state restoring\n" + journalFiles));
+    Seed("install_journal", "identity-writes-kept-pack",
+         Text(journalHead + "name Kit%20A\nversion 1.0\nauthor J\xC3\xBCrgen\npacksize 1733\n"
+                            "packhash 234dd187f7a3664e-1733\nkeptpack pack\nstate done\n" + journalFiles +
+              "write 0 copy\nwrite 1 add 1 kit.fsh\nwrite 1 replace 0 %2D\nend\n"));
+    Seed("install_journal", "restore-done",
+         Text("bigpatch journal 1\nstate done\ntime 1700000000\npack -\nremoves 0002\nreapply 0003\n"
+              "reapply 0004\nrecords 0\n" + journalFiles + "end\n"));
+    Seed("install_journal", "pruning", Text(journalHead + "state pruning\n" + journalFiles + "end\n"));
 
     // Pack manifest: its text.
     {
@@ -271,6 +279,9 @@ int main(int argc, char** argv)
                   "add     kit.fsh     data\\zdata_02.big  art/kit.fsh compress\n"
                   "replace ball.fsh    data\\zdata_01.big  art/ball.fsh raw\r\n"
                   "replace Kit.fsh     data\\zdata_03.big  art/kit.fsh\n"));
+        Seed("pack_manifest", "identity",
+             Text("name \"Kit A\"\nversion 1.0\nauthor J\xC3\xBCrgen\nname twice\nversion \"\"\n"
+                  "copy bigpatch.pack \"\" a.txt\ncopy a.txt \"\" a.txt\n"));
         Seed("pack_manifest", "faults",
              Text("\xEF\xBB\xBF"
                   "copy a.txt ..\\ a.txt\n"

@@ -102,10 +102,11 @@ drive main 10000 >/dev/null || fail "main window gone after the box"
 compare_with_cli "first press"
 
 # The second press applies the pack once more, not the first run's records
-# again as well: the same as a second CLI install.
+# again as well: the same as a second CLI install (which asks for --again;
+# setup.exe installs again without a word, as it always did).
 press_and_expect_complete "second press"
 drive dismiss
-"$BIGPATCH" install --game "$WORK/reference" --pack "$PACK_DIR/files.data" >/dev/null 2>"$WORK/cli.log" ||
+"$BIGPATCH" install --game "$WORK/reference" --pack "$PACK_DIR/files.data" --again >/dev/null 2>"$WORK/cli.log" ||
     fail "second CLI install: $(cat "$WORK/cli.log")"
 drive main 10000 >/dev/null || true
 compare_with_cli "second press"

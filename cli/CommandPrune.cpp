@@ -1,0 +1,54 @@
+// bigpatch prune: drops the restore data of all but the last K installs.
+#include <cstdio>
+
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "cli/InstallNames.h"
+#include "install/PruneInstalls.h"
+#include "os/File.h"
+
+namespace cli {
+namespace {
+
+int Prune(const std::string& gameOption, size_t keep, bool yes)
+{
+    const std::string game = GameOrError(gameOption);
+    if (game.empty())
+        return kExitFailed;
+    const PruneResult result = PruneInstalls(game, keep, yes);
+    if (result.dropped.empty()) {
+        std::printf("nothing to drop: the restore data of every recorded install is kept (--keep %zu)\n", keep);
+        return kExitOk;
+    }
+    std::string installs;
+    for (const Journal& j : result.dropped)
+        installs += (installs.empty() ? "" : ", ") + InstallNamed(j);
+    const auto bytes = static_cast<unsigned long long>(result.bytes);
+    if (!yes) {
+        std::printf("would free %llu bytes: the restore data of %s\n", bytes, installs.c_str());
+        std::printf("nothing was removed; --yes removes it (those installs then stay in the game for good)\n");
+        return kExitOk;
+    }
+    std::printf("freed %llu bytes: %s can no longer be restored\n", bytes, installs.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddPruneCommand(CLI::App& app)
+{
+    CLI::App* prune = app.add_subcommand(
+        "prune", "Drop the restore data of all but the last K installs (they stay in the game as they are); "
+                 "without --yes, only say what it would free");
+    static std::string game;
+    static int keep = 0;
+    static bool yes = false;
+    AddGameOption(prune, game);
+    prune->add_option("--keep", keep, "how many of the last installs keep their restore data")
+        ->required()
+        ->check(CLI::Range(0, kLargestInstallNumber));
+    prune->add_flag("--yes", yes, "drop it (without: only print what it would free)");
+    SetAction(prune, [] { return Prune(game, static_cast<size_t>(keep), yes); });
+}
+
+}  // namespace cli

@@ -1,0 +1,485 @@
+// Restoring an install under later ones. Every file the install taken out
+// or a later one wrote is followed through the versions it goes through as
+// the later installs are made again; each version ends in one place: the
+// game (the last one), or among the kept copies of the next install that
+// writes the file (so that restoring that one later gives it back).
+//
+// The restore's folder, while it is made:
+//   journal           the restore's journal: the game files it changes
+//   new\NNNN\         each later install's files, as made again
+//   new\final\        a kept copy that goes back into the game
+//   old\              the game's files as they were, once swapped out
+//   redo\NNNN\        each later install's new journal and kept copies
+#include "install/RestoreAnyInstall.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "gameindex/FileIndex.h"
+#include "install/FileSwap.h"
+#include "install/GamePath.h"
+#include "install/GameView.h"
+#include "install/InstallPlan.h"
+#include "install/InstallRun.h"
+#include "install/PlanStaging.h"
+#include "os/File.h"
+#include "os/NameCompare.h"
+
+namespace {
+
+std::string KeyOf(const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); }
+
+// One version of a game file: where its bytes lie, or none (the file is
+// absent then).
+struct Version {
+    enum class Where { Absent, Game, Kept, Staged } where = Where::Absent;
+    std::string path;
+    std::string hash;  // of its bytes; empty until known
+    // Kept: the folder of the install that kept it, and its name there.
+    std::string keptIn, keptName;
+};
+
+// A game file the restore changes.
+struct Affected {
+    std::string relative;  // as the first install that wrote it spelt it
+    PlannedFileKind kind = PlannedFileKind::LooseFile;
+    bool existsNow = false;
+    Version version;  // the one the game holds at this point of the work
+};
+
+// A kept copy to put in place among a later install's new kept copies.
+struct KeptCopyMove {
+    Version from;
+    std::string to;  // in the restore's folder
+};
+
+// A prefix for the kept copies of an install's new journal that no file in
+// its folder's old\ starts with, so that the old and the new never meet.
+std::string FreshKeptPrefix(const std::string& installFolder)
+{
+    std::vector<std::string> names;
+    if (os::FolderExists(installFolder + kKeptFolderName))
+        names = os::ListFilesUnder(installFolder + kKeptFolderName);
+    for (int generation = 1;; ++generation) {
+        const std::string prefix = "r" + std::to_string(generation) + "-";
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return name.rfind(prefix, 0) == 0; }))
+            return prefix;
+    }
+}
+
+std::string HashOf(Version& version)
+{
+    if (version.hash.empty())
+        version.hash = HashFile(version.path);
+    return version.hash;
+}
+
+class RestoreTransaction {
+public:
+    RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken)
+        : game_(game), journals_(journals), taken_(taken), view_(game)
+    {
+    }
+
+    // Every file the install taken out and the later ones wrote, with the
+    // version the game held before the first of them (which that one kept).
+    // Refuses what the restore cannot take back: a file changed since, a
+    // kept copy that is damaged, a later install without its pack.
+    void Check(RestoreResult& result)
+    {
+        std::map<std::string, const JournalFile*> lastWrite;
+        for (size_t k = taken_; k < journals_.size(); ++k) {
+            const Journal& j = journals_[k];
+            const std::string folder = InstallFolder(game_, j);
+            std::vector<std::string> regularFiles;
+            for (const JournalFile& f : j.files) {
+                const std::string key = KeyOf(f.relative);
+                lastWrite[key] = &f;
+                if (byKey_.count(key))
+                    continue;
+                Affected& a = Add(f.relative, f.kind);
+                if (!f.existed)
+                    continue;
+                if (regularFiles.empty())
+                    regularFiles = os::ListFilesUnder(folder);
+                const std::string fault = KeptCopyFault(folder, f, regularFiles);
+                if (!fault.empty()) {
+                    result.unrestorable.push_back({f.relative, folder + f.backup, fault});
+                    continue;
+                }
+                a.version = {Version::Where::Kept, folder + f.backup, f.oldHash, InstallFolderName(j), f.backup};
+            }
+        }
+        for (Affected& a : affected_) {
+            const std::string target = game_ + a.relative;
+            bool same = false;
+            try {
+                a.existsNow = os::FileExists(target);
+                same = a.existsNow && HashFile(target) == lastWrite[KeyOf(a.relative)]->hash;
+            } catch (const FileError&) {
+                same = false;
+            }
+            if (!same)
+                result.changed.push_back(a.relative);
+        }
+        for (size_t k = taken_ + 1; k < journals_.size() && !result.blockedBy; ++k) {
+            const Journal& later = journals_[k];
+            const std::string kept = InstallFolder(game_, later) + later.keptPack;
+            std::string why;
+            if (later.keptPack.empty())
+                why = "it kept no copy of its pack (installs before bigpatch kept their packs do not), so it "
+                      "cannot be made again";
+            else if (!os::FileExists(kept))
+                why = "the copy it kept of its pack, " + kept + ", is missing";
+            else if (HashFile(kept) != later.packHash)
+                why = "the copy it kept of its pack, " + kept + ", is no longer the pack it installed";
+            if (!why.empty()) {
+                result.blockedBy = later;
+                result.blockedWhy = why;
+            }
+        }
+    }
+
+    // The restore's folder and first journal; the game is not touched.
+    void Begin()
+    {
+        int number = 1;
+        for (const Journal& j : ListJournals(game_))
+            number = std::max(number, j.number + 1);
+        journal_.number = number;
+        journal_.time = static_cast<int64_t>(std::time(nullptr));
+        journal_.removes = InstallFolderName(journals_[taken_]);
+        for (size_t k = taken_ + 1; k < journals_.size(); ++k)
+            journal_.reapplies.push_back(InstallFolderName(journals_[k]));
+        folder_ = InstallFolder(game_, number);
+        begun_ = true;
+        os::CreateFolder(folder_);
+        for (const std::string& sub : {std::string(kStagedFolderName), std::string(kKeptFolderName),
+                                       std::string(kRedoFolderName), std::string(kStagedFolderName) + "\\final"})
+            os::CreateFolder(folder_ + sub);
+        for (const std::string& later : journal_.reapplies) {
+            os::CreateFolder(folder_ + kStagedFolderName + "\\" + later);
+            os::CreateFolder(folder_ + kRedoFolderName + "\\" + later);
+            os::CreateFolder(folder_ + kRedoFolderName + "\\" + later + "\\" + kKeptFolderName);
+        }
+        os::FlushFolderHolding(folder_ + kStagedFolderName);
+        DescribeFiles();
+        Record();
+    }
+
+    // Each later install planned and made again, in order, on the game as
+    // the ones before it leave it. Returns the first that stops, with why.
+    bool MakeLaterInstallsAgain(RestoreResult& result)
+    {
+        for (const Affected& a : affected_)
+            SetInView(a);
+        for (size_t k = taken_ + 1; k < journals_.size(); ++k) {
+            const Journal& later = journals_[k];
+            InstallRequest request;
+            request.gameFolder = game_;
+            request.packPath = InstallFolder(game_, later) + later.keptPack;
+            request.view = &view_;
+            PackInHand pack;
+            const InstallPlan plan = PlanInstall(request, pack);
+            if (const PlanStop* stop = plan.Failure()) {
+                result.blockedBy = later;
+                result.blockedWhy = (stop->why.empty() ? std::string() : stop->why + ": ") +
+                                    "it would stop with \"" + FailureText(stop->failure) + "\"";
+                return false;
+            }
+            const std::string name = InstallFolderName(later);
+            PlanStaging staging(plan, request.packPath, folder_, std::string(kStagedFolderName) + "\\" + name + "\\",
+                                &view_, nullptr);
+            staging.Stage(*pack.archive);
+            pack.archive.reset();
+            staging.StageIndex(&indexRecords_);
+            again_.push_back(Again(later, plan, staging));
+        }
+        return true;
+    }
+
+    // Every version in its place in the restore's folder, each later
+    // install's new journal beside its kept copies, and the journal saying
+    // what goes where in the game.
+    void Place()
+    {
+        if (journal_.files.size() != affected_.size())
+            DescribeFiles();
+        std::set<std::string> placedIn;  // folders to flush before the journal names what is in them
+        for (KeptCopyMove& move : moves_) {
+            if (move.from.where == Version::Where::Staged)
+                os::RenameFile(move.from.path, move.to);
+            else
+                os::LinkOrCopyFile(move.from.path, move.to);
+            placedIn.insert(move.to.substr(0, move.to.find_last_of('\\')));
+        }
+        for (size_t i = 0; i < affected_.size(); ++i) {
+            const Version& last = affected_[i].version;
+            std::string& staged = journal_.files[i].staged;
+            switch (last.where) {
+            case Version::Where::Absent: staged.clear(); break;
+            case Version::Where::Staged: staged = last.path.substr(folder_.size()); break;
+            case Version::Where::Kept:
+            case Version::Where::Game:
+                staged = std::string(kStagedFolderName) + "\\final\\" + std::to_string(i);
+                os::LinkOrCopyFile(last.path, folder_ + staged);
+                placedIn.insert(folder_ + kStagedFolderName + "\\final");
+                break;
+            }
+            journal_.files[i].newSize = staged.empty() ? 0 : os::FileSize(folder_ + staged);
+        }
+        for (const std::string& placed : placedIn)
+            os::FlushFolder(placed);
+        for (const Journal& again : again_)
+            WriteJournalFile(folder_ + kRedoFolderName + "\\" + InstallFolderName(again) + "\\" + kJournalFileName,
+                             again);
+        journal_.state = JournalState::Swapping;
+        Record();
+    }
+
+    // Every changed file into the game, the index last.
+    void Swap()
+    {
+        progress_.assign(affected_.size(), SwapProgress::Untouched);
+        for (size_t i : SwapOrder()) {
+            const std::string target = game_ + affected_[i].relative;
+            const std::string& staged = journal_.files[i].staged;
+            try {
+                SwapFileIn(target, affected_[i].existsNow, folder_ + journal_.files[i].backup,
+                           staged.empty() ? std::string() : folder_ + staged, progress_[i]);
+            } catch (const FileError& e) {
+                throw FileStop(target, e.Cause());
+            }
+        }
+    }
+
+    // The moment the restore is made.
+    void Commit()
+    {
+        journal_.state = JournalState::Done;
+        try {
+            Record();
+        } catch (const FileError&) {
+            if (!RecordedAsDone(game_, journal_.number)) {
+                journal_.state = JournalState::Swapping;
+                throw;
+            }
+        }
+    }
+
+    // Puts every file back and removes the restore's folder; what fails
+    // here is left to the next run's recovery.
+    void RollBack() noexcept
+    {
+        if (!begun_ || SafeguardIsOff(SafeguardOff::Rollback))
+            return;
+        try {
+            std::optional<FileError> first;
+            for (size_t i = progress_.size(); i-- > 0;) {
+                if (progress_[i] == SwapProgress::Untouched)
+                    continue;
+                try {
+                    PutFileBack(game_ + affected_[i].relative, affected_[i].existsNow,
+                                folder_ + journal_.files[i].backup, progress_[i]);
+                } catch (const FileError& e) {
+                    if (!first)
+                        first = e;
+                }
+            }
+            if (first)
+                return;
+            Journal journal = journal_;
+            journal.state = JournalState::Staging;
+            RollBackInstall(game_, journal);
+        } catch (...) {
+        }
+    }
+
+    const Journal& RestoreJournal() const { return journal_; }
+    const std::vector<Journal>& Reapplied() const { return again_; }
+
+private:
+    Affected& Add(const std::string& relative, PlannedFileKind kind)
+    {
+        byKey_[KeyOf(relative)] = affected_.size();
+        Affected& a = affected_.emplace_back();
+        a.relative = relative;
+        a.kind = kind;
+        return a;
+    }
+
+    void SetInView(const Affected& a)
+    {
+        view_.Set(a.relative, a.version.where == Version::Where::Absent ? std::nullopt
+                                                                          : std::optional<std::string>(a.version.path));
+    }
+
+    // The restore's journal lines for the game files: each swapped out into
+    // old\ (when the game has it now) and in from what the work leaves.
+    void DescribeFiles()
+    {
+        journal_.files.clear();
+        for (size_t i = 0; i < affected_.size(); ++i) {
+            JournalFile f;
+            f.relative = affected_[i].relative;
+            f.kind = affected_[i].kind;
+            f.existed = affected_[i].existsNow;
+            if (f.existed) {
+                f.backup = std::string(kKeptFolderName) + "\\" + std::to_string(i);
+                try {
+                    f.oldSize = os::FileSize(game_ + f.relative);
+                } catch (const FileError&) {
+                }
+            }
+            journal_.files.push_back(std::move(f));
+        }
+    }
+
+    // The later install's new journal, after its files were made again:
+    // what it changes on the game as it now stands, what it keeps of it.
+    Journal Again(const Journal& later, const InstallPlan& plan, const PlanStaging& staging)
+    {
+        Journal again = later;
+        again.state = JournalState::Done;
+        again.files = JournalFilesOf(plan);
+        again.writes = JournalWritesOf(plan);
+        again.removes.clear();
+        again.reapplies.clear();
+        const std::string name = InstallFolderName(later);
+        const std::string prefix = FreshKeptPrefix(InstallFolder(game_, later));
+        for (size_t j = 0; j < plan.files.size(); ++j) {
+            const PlannedFile& planned = plan.files[j];
+            auto found = byKey_.find(KeyOf(planned.relative));
+            if (found == byKey_.end()) {
+                // A file none of the installs wrote before: the game's own.
+                Affected& a = Add(planned.relative, planned.kind);
+                a.existsNow = os::FileExists(planned.path);
+                if (a.existsNow)
+                    a.version = {Version::Where::Game, planned.path, {}, {}, {}};
+                found = byKey_.find(KeyOf(planned.relative));
+            }
+            Affected& a = affected_[found->second];
+            JournalFile& f = again.files[j];
+            if (planned.existed) {
+                // What it writes over is its kept copy now: where that is
+                // already one of its own, it stays as it is.
+                if (a.version.where == Version::Where::Kept && a.version.keptIn == name) {
+                    f.backup = a.version.keptName;
+                } else {
+                    f.backup = std::string(kKeptFolderName) + "\\" + prefix + std::to_string(j);
+                    moves_.push_back({a.version, folder_ + kRedoFolderName + "\\" + name + "\\" + f.backup});
+                }
+                f.oldHash = HashOf(a.version);
+            }
+            a.version = {Version::Where::Staged, folder_ + staging.Staged(j), {}, {}, {}};
+            f.hash = HashOf(a.version);
+            SetInView(a);
+        }
+        return again;
+    }
+
+    // The index goes in last, after the archives it is built from.
+    std::vector<size_t> SwapOrder() const
+    {
+        std::vector<size_t> order;
+        for (size_t i = 0; i < affected_.size(); ++i)
+            if (affected_[i].kind != PlannedFileKind::Index)
+                order.push_back(i);
+        for (size_t i = 0; i < affected_.size(); ++i)
+            if (affected_[i].kind == PlannedFileKind::Index)
+                order.push_back(i);
+        return order;
+    }
+
+    void Record()
+    {
+        if (!SafeguardIsOff(SafeguardOff::Journal))
+            WriteJournal(game_, journal_);
+    }
+
+    const std::string& game_;
+    const std::vector<Journal>& journals_;
+    const size_t taken_;  // the install taken out: an index into journals_
+    GameView view_;
+    std::vector<Affected> affected_;
+    std::map<std::string, size_t> byKey_;
+    std::vector<KeptCopyMove> moves_;
+    std::vector<Journal> again_;
+    std::vector<SwapProgress> progress_;
+    IndexRecordCache indexRecords_;  // each archive version's index records, read once
+    Journal journal_;
+    std::string folder_;
+    bool begun_ = false;
+};
+
+// A stop while a later install is made again, as the file error a
+// restore reports: a box (an archive that changed meanwhile) names the game.
+FileError ErrorOf(const InstallFailure& failure, const std::string& gameFolder)
+{
+    if (const auto* file = std::get_if<FileFailure>(&failure))
+        return FileError(file->path, file->cause);
+    std::string text = FailureText(failure);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return FileError(gameFolder, "a later install could not be made again: " + text);
+}
+
+}  // namespace
+
+RestoreResult RestoreInstall(const std::string& gameFolder, int number)
+{
+    RecoverUnfinishedInstalls(gameFolder);
+    RestoreResult result;
+    const std::vector<Journal> journals = ListJournals(gameFolder);
+    std::vector<Journal> done;
+    for (const Journal& j : journals)
+        if (j.state == JournalState::Done && !j.IsRestore())
+            done.push_back(j);
+    const auto taken = std::find_if(done.begin(), done.end(), [&](const Journal& j) { return j.number == number; });
+    if (taken == done.end()) {
+        result.status = RestoreResult::Status::NotRecorded;
+        for (const Journal& j : done)
+            result.recorded.push_back(j.number);
+        return result;
+    }
+    if (taken + 1 == done.end())
+        return RestoreLastInstall(gameFolder, false);
+
+    result.install = *taken;
+    RestoreTransaction transaction(gameFolder, done, static_cast<size_t>(taken - done.begin()));
+    transaction.Check(result);
+    if (!result.changed.empty() || !result.unrestorable.empty() || result.blockedBy) {
+        result.status = RestoreResult::Status::Refused;
+        return result;
+    }
+    try {
+        try {
+            transaction.Begin();
+            if (!transaction.MakeLaterInstallsAgain(result)) {
+                transaction.RollBack();
+                result.status = RestoreResult::Status::Refused;
+                return result;
+            }
+            transaction.Place();
+            transaction.Swap();
+            transaction.Commit();
+        } catch (const InstallStop& stop) {
+            throw ErrorOf(stop.failure, gameFolder);
+        } catch (const std::bad_alloc&) {
+            throw FileError(gameFolder, "not enough memory");
+        }
+    } catch (const FileError&) {
+        transaction.RollBack();
+        throw;
+    }
+    result.status = RestoreResult::Status::Restored;
+    result.reapplied = transaction.Reapplied();
+    try {
+        CompleteRestore(gameFolder, transaction.RestoreJournal());
+    } catch (const FileError& e) {
+        result.unfinished = e.Describe();
+    }
+    return result;
+}
