@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "install/GameLock.h"
 
 namespace cli {
 
@@ -46,6 +49,10 @@ std::string GameFolderFrom(const std::string& option);
 // after saying why it will not do: the registry names none, or the folder
 // does not exist.
 std::string GameOrError(const std::string& option);
+// The game's lock for a whole command that reads or changes its journals
+// (install/GameLock.h): waits as an install does, and when it cannot be had
+// says why as the install says it; nullopt then.
+std::optional<GameLock> LockGame(const std::string& game);
 // Adds --game DIR to a command.
 void AddGameOption(CLI::App* command, std::string& game);
 

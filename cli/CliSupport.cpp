@@ -1,6 +1,7 @@
 #include <cstdarg>
 
 #include "cli/Cli.h"
+#include "cli/ConsoleInstallUi.h"
 #include "install/GameFolder.h"
 #include "os/CodePage.h"
 #include "os/Console.h"
@@ -74,6 +75,17 @@ std::string GameOrError(const std::string& option)
         return {};
     }
     return game;
+}
+
+std::optional<GameLock> LockGame(const std::string& game)
+{
+    ConsoleInstallUi ui;  // for the waiting notice and the failure's box
+    try {
+        return std::optional<GameLock>(std::in_place, game, GameLock::Folder::IfThere, ui);
+    } catch (const FileError& e) {
+        ui.ReportFileError(e.Path(), e.Cause());
+        return std::nullopt;
+    }
 }
 
 void AddGameOption(CLI::App* command, std::string& game)

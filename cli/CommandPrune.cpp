@@ -1,9 +1,11 @@
 // bigpatch prune: drops the restore data of all but the last K installs.
 #include <cstdio>
+#include <optional>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/InstallNames.h"
+#include "install/GameLock.h"
 #include "install/PruneInstalls.h"
 #include "os/File.h"
 
@@ -14,6 +16,9 @@ int Prune(const std::string& gameOption, size_t keep, bool yes)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
+        return kExitFailed;
+    const std::optional<GameLock> lock = LockGame(game);
+    if (!lock)
         return kExitFailed;
     const PruneResult result = PruneInstalls(game, keep, yes);
     if (result.dropped.empty()) {

@@ -33,25 +33,12 @@ std::string When(int64_t time)
     return text;
 }
 
-// The game's lock for the whole command (every install it undoes, under
-// --all); a failure to take it is reported as the install reports it.
-std::optional<GameLock> LockGame(const std::string& game, ConsoleInstallUi& ui)
-{
-    try {
-        return std::optional<GameLock>(std::in_place, game, GameLock::Folder::IfThere, ui);
-    } catch (const FileError& e) {
-        ui.ReportFileError(e.Path(), e.Cause());
-        return std::nullopt;
-    }
-}
-
 int Restore(const std::string& gameOption, bool all, bool force)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    ConsoleInstallUi lockUi;
-    const std::optional<GameLock> lock = LockGame(game, lockUi);
+    const std::optional<GameLock> lock = LockGame(game);
     if (!lock)
         return kExitFailed;
     int undone = 0;
@@ -111,6 +98,9 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText)
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
+    const std::optional<GameLock> lock = LockGame(game);
+    if (!lock)
+        return kExitFailed;
     const int number = InstallNumberTyped(numberText);
     // Not a number at all: no install has it, which the listing shows.
     const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0);
@@ -158,8 +148,7 @@ int History(const std::string& gameOption, bool json)
     if (game.empty())
         return kExitFailed;
     // The journals are read whole, never half-written by a running install.
-    ConsoleInstallUi lockUi;
-    const std::optional<GameLock> lock = LockGame(game, lockUi);
+    const std::optional<GameLock> lock = LockGame(game);
     if (!lock)
         return kExitFailed;
     const std::vector<Journal> journals = ListJournals(game);
