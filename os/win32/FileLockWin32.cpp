@@ -6,6 +6,7 @@
 #include "os/File.h"
 #include "os/FileLock.h"
 #include "os/FileSystem.h"
+#include "os/win32/WidePath.h"
 
 namespace os {
 
@@ -14,7 +15,7 @@ std::unique_ptr<FileLock> FileLock::TryTake(const std::string& path)
     BeforeFileOp(FileOp::Create, path);
     // A reparse point (a link, a junction) is opened itself, not followed,
     // and then refused with everything else that is no plain file.
-    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE held = CreateFileW(WindowsSystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -39,7 +40,7 @@ FileLock::~FileLock()
     // removal fails, as it should.
     try {
         BeforeFileOp(FileOp::Remove, path_);
-        DeleteFileA(path_.c_str());
+        DeleteFileW(WindowsSystemPath(path_).c_str());
     } catch (const FileError&) {
     }
 }

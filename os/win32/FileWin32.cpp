@@ -15,6 +15,7 @@
 #include "os/CodePage.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
+#include "os/win32/WidePath.h"
 #include "os/PathText.h"
 #include "os/Utf16.h"
 
@@ -377,4 +378,7 @@ ErrorCode RandomBytes(void* buffer, size_t count)
 }
 
 }  // namespace sys
+
+std::wstring WindowsSystemPath(const std::string& path) { return SystemPath(HostPath(path)); }
+
 }  // namespace os
