@@ -296,14 +296,14 @@ decode_rows() { # LABEL FAST REFERENCE MEMCPY
     row "decode, $1 (GB/s; vs memcpy)" "$(gbs "$2")" "$(gbs "$4")" \
         "$(ratio "$(bench_field "$2" bytes_per_second)" "$(bench_field "$4" bytes_per_second)")"
 }
-decode_rows "game mix, greedy streams" BM_GameGreedyStreamDecodeFast/real_time \
+decode_rows "greedy game mix" BM_GameGreedyStreamDecodeFast/real_time \
     BM_GameGreedyStreamDecodeReference/real_time BM_GameGreedyStreamMemcpy/real_time
 for k in 0:text 1:binary 2:random; do
-    decode_rows "${k#*:}, greedy streams" "BM_GreedyStreamDecodeFast/${k%%:*}" \
+    decode_rows "greedy ${k#*:}" "BM_GreedyStreamDecodeFast/${k%%:*}" \
         "BM_GreedyStreamDecodeReference/${k%%:*}" "BM_Memcpy/${k%%:*}"
 done
 if [ -n "${BIGPATCH_BENCH_STREAMS:-}" ]; then
-    decode_rows "files in BIGPATCH_BENCH_STREAMS" BM_StreamsDecodeFast/real_time \
+    decode_rows "BIGPATCH_BENCH_STREAMS" BM_StreamsDecodeFast/real_time \
         BM_StreamsDecodeReference/real_time BM_StreamsMemcpy/real_time
 fi
 cat_decode=$(awk -v a="${cat_all% *}" -v d="$decode_s" 'BEGIN { printf "%.3f", a + d }')

@@ -26,7 +26,7 @@
 namespace refpack {
 namespace {
 
-// A block's prices take about 40 bytes a position; the parse restarts at
+// A block's prices take 32 bytes a position; the parse restarts at
 // each block, which costs a few bytes a block at most.
 constexpr size_t kBlock = size_t{1} << 18;
 // Ranges up to this long are written out at once rather than queued.
