@@ -321,6 +321,16 @@ TEST_F(FileFailureTest, EachOperationNamesThePathItsFailingStepConcerns)
     file_failures::RunCases(Base(), [](const std::string& failure) { ADD_FAILURE() << failure; });
 }
 
+// So too below a folder given as host text, of a name the code page cannot
+// spell and with a backslash in it.
+TEST_F(FileFailureTest, BelowAHostFolderEachOperationNamesThePathAsGiven)
+{
+    fs::create_directory(dir_.Path() / "\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B we\\ird");
+    const std::string base = os::PathFromHost(dir_.Path().string() + "/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B we\\ird") + "\\";
+    file_failures::MakeScratch(base);
+    file_failures::RunCases(base, [](const std::string& failure) { ADD_FAILURE() << failure; });
+}
+
 TEST_F(FileFailureTest, AFolderFlushNamesTheFolderAsTheCallerSpellsIt)
 {
     const std::string missing = Base() + "Missing\\";
