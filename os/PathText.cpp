@@ -173,7 +173,9 @@ std::vector<PathName> SplitProgramPath(std::string_view path,
         name.separator = separator;
         names.push_back(std::move(name));
         name = PathName();
-        inRun = false;  // a run never spans a separator
+        // PathFromHost ends a run before each separator; a run that goes on
+        // (HostText of a whole path) marks the next name too.
+        name.asGiven = inRun;
     };
     for (size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];

@@ -69,6 +69,8 @@ TEST_F(HostPartTest, AHostPathIsUsedAsTheSystemGaveIt)
             EXPECT_EQ(os::ShownText(Host(name)), root_ + "/" + name);
         }
     }
+    // One run of host text over several names means the same.
+    EXPECT_EQ(os::HostPath(os::HostText(root_ + "/we\\ird/\xD0\x98") + "\\x"), root_ + "/we\\ird/\xD0\x98/x");
     // Relative host paths too.
     EXPECT_EQ(os::HostPath(os::PathFromHost("we\\ird")), "we\\ird");
     EXPECT_EQ(os::HostPath(os::PathFromHost("../x")), "../x");

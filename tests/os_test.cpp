@@ -321,6 +321,16 @@ TEST_F(FileFailureTest, EachOperationNamesThePathItsFailingStepConcerns)
     file_failures::RunCases(Base(), [](const std::string& failure) { ADD_FAILURE() << failure; });
 }
 
+// So too below a folder given as host text, of a name the code page cannot
+// spell and with a backslash in it.
+TEST_F(FileFailureTest, BelowAHostFolderEachOperationNamesThePathAsGiven)
+{
+    fs::create_directory(dir_.Path() / "\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B we\\ird");
+    const std::string base = os::PathFromHost(dir_.Path().string() + "/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B we\\ird") + "\\";
+    file_failures::MakeScratch(base);
+    file_failures::RunCases(base, [](const std::string& failure) { ADD_FAILURE() << failure; });
+}
+
 TEST_F(FileFailureTest, AFolderFlushNamesTheFolderAsTheCallerSpellsIt)
 {
     const std::string missing = Base() + "Missing\\";
@@ -642,6 +652,7 @@ TEST_F(GameFolderTest, FindsAFolderOfAnyName)
         {1251, "C:\\\\Caf\\xe9\\\\FIFA 2005", "Caf\u00e9/FIFA 2005"},
         {1252, "C:\\\\\\x418\\x433\\x440\\x44b\\\\fifa 2005", "\u0438\u0433\u0440\u044b/FIFA 2005"},
         {1252, "C:\\\\\\x100\\x139\\x3a3", "\u0101\u013a\u03c3"},  // Latin Extended-A, Greek
+        {1252, "C:\\\\a\\x0001b", "a\x01" "b"},  // a byte that marks host text, as a letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -74,6 +74,8 @@ std::string NameOnDisk(const std::string& hostFolder, const std::string& name)
     return found.empty() ? name : found;
 }
 
+bool HoldsMarks(const std::string& text) { return text.find_first_of("\x01\x02\x03") != std::string::npos; }
+
 }  // namespace
 
 std::optional<std::string> QueryLocalMachineText(const std::string& key, const std::string& value,
@@ -119,6 +121,8 @@ std::string WindowsPathOnHost(const std::string& windowsPath)
         bool spelled = true;
         try {
             ansi = Utf8ToAnsi(name);
+            // The bytes that mark host text would be read as marks.
+            spelled = !HoldsMarks(ansi);
         } catch (const std::exception&) {
             spelled = false;
         }
@@ -133,7 +137,7 @@ std::string WindowsPathOnHost(const std::string& windowsPath)
             // be looked up (HostPath matches the letter case of ANSI names).
             try {
                 hostFolder = HostPath(path);
-                if (hostFolder.back() != '/')
+                if (!hostFolder.empty() && hostFolder.back() != '/')
                     hostFolder += '/';
                 struct stat st;
                 found = stat(hostFolder.c_str(), &st) == 0;
