@@ -23,7 +23,7 @@ int Conflicts(const std::string& gameOption, bool json)
     const std::vector<const OwnedThing*> conflicts = owners.Conflicts();
     nlohmann::json out = nlohmann::json::array();
     if (conflicts.empty() && !json)
-        std::printf("no file or entry was written by more than one recorded install\n");
+        Print("no file or entry was written by more than one recorded install\n");
     for (const OwnedThing* thing : conflicts) {
         const int owner = thing->Owner();
         if (json) {
@@ -41,13 +41,13 @@ int Conflicts(const std::string& gameOption, bool json)
                                                : nlohmann::json(owners.Journals()[thing->touches[owner].install].number)}});
             continue;
         }
-        std::printf("%s\n", ToHost(thing->isEntry ? thing->file + ": " + thing->entry : thing->file).c_str());
+        Print("%s\n", ToHost(thing->isEntry ? thing->file + ": " + thing->entry : thing->file).c_str());
         for (size_t i = 0; i < thing->touches.size(); ++i)
-            std::printf("  %s: %s%s\n", InstallNamed(owners.Journals()[thing->touches[i].install]).c_str(),
+            Print("  %s: %s%s\n", InstallNamed(owners.Journals()[thing->touches[i].install]).c_str(),
                         RecordKindName(thing->touches[i].kind),
                         static_cast<int>(i) == owner ? ", read by the game" : "");
         if (owner < 0)
-            std::printf("  the game reads its own entry, ahead of those added\n");
+            Print("  the game reads its own entry, ahead of those added\n");
     }
     if (json)
         PrintJsonDocument({{"conflicts", out}});

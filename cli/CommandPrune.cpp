@@ -22,7 +22,7 @@ int Prune(const std::string& gameOption, size_t keep, bool yes)
         return kExitFailed;
     const PruneResult result = PruneInstalls(game, keep, yes);
     if (result.dropped.empty()) {
-        std::printf("nothing to drop: the restore data of every recorded install is kept (--keep %zu)\n", keep);
+        Print("nothing to drop: the restore data of every recorded install is kept (--keep %zu)\n", keep);
         return kExitOk;
     }
     std::string installs;
@@ -30,11 +30,11 @@ int Prune(const std::string& gameOption, size_t keep, bool yes)
         installs += (installs.empty() ? "" : ", ") + InstallNamed(j);
     const auto bytes = static_cast<unsigned long long>(result.bytes);
     if (!yes) {
-        std::printf("would free %llu bytes: the restore data of %s\n", bytes, installs.c_str());
-        std::printf("nothing was removed; --yes removes it (those installs then stay in the game for good)\n");
+        Print("would free %llu bytes: the restore data of %s\n", bytes, installs.c_str());
+        Print("nothing was removed; --yes removes it (those installs then stay in the game for good)\n");
         return kExitOk;
     }
-    std::printf("freed %llu bytes: %s can no longer be restored\n", bytes, installs.c_str());
+    Print("freed %llu bytes: %s can no longer be restored\n", bytes, installs.c_str());
     return kExitOk;
 }
 

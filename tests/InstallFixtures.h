@@ -111,6 +111,20 @@ private:
     std::filesystem::path path_;
 };
 
+// Shows nothing; keeps the last box's text (or "path: cause"), for a
+// failure message.
+class SilentUi : public InstallUi {
+public:
+    void CreateProgress(const std::string&) override {}
+    void SetProgressRange(int) override {}
+    void StepProgress() override {}
+    void SetProgressPos(int) override {}
+    void DestroyProgress() override {}
+    void ShowBox(const std::string& text, const std::optional<std::string>&, BoxIcon) override { last = text; }
+    void ReportFileError(const std::string& path, const std::string& cause) override { last = path + ": " + cause; }
+    std::string last;
+};
+
 // Records the run's calls as text lines, and in the same sequence what its
 // renames put in place (through the file layer's seam): "stage" for a new
 // file written beside the game, "journal" for the install's journal, and

@@ -21,18 +21,6 @@ namespace fixtures {
 
 using Files = std::map<std::string, Bytes>;
 
-class SilentUi : public InstallUi {
-public:
-    void CreateProgress(const std::string&) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetProgressPos(int) override {}
-    void DestroyProgress() override {}
-    void ShowBox(const std::string& text, const std::optional<std::string>&, BoxIcon) override { last = text; }
-    void ReportFileError(const std::string& path, const std::string& cause) override { last = path + ": " + cause; }
-    std::string last;
-};
-
 // Every file of the game but the journal's own folder.
 inline Files GameFiles(const std::filesystem::path& game)
 {

@@ -17,18 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietUi : public InstallUi {
-public:
-    void CreateProgress(const std::string&) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetProgressPos(int) override {}
-    void DestroyProgress() override {}
-    void ShowBox(const std::string& text, const std::optional<std::string>&, BoxIcon) override { last = text; }
-    void ReportFileError(const std::string& path, const std::string& cause) override { last = path + ": " + cause; }
-    std::string last;
-};
-
 void Put32(std::string& out, uint32_t v, bool bigEndian)
 {
     for (int k = 0; k < 4; ++k)
@@ -90,7 +78,7 @@ TEST(BigReader, AnEntryListedThousandsOfTimesCostsOnlyWhatIsRead)
     const InstallPlan plan = PlanInstall({game, pack});
     ASSERT_TRUE(plan.Holds()) << FailureText(plan.Failure()->failure);
     InstallRecordList records;
-    QuietUi ui;
+    SilentUi ui;
     ASSERT_EQ(RunInstall({game, pack}, records, ui), InstallOutcome::Complete) << ui.last;
     EXPECT_EQ(ReadFile(root / "game" / "same_2999.bin"), body);
     fs::remove_all(root);

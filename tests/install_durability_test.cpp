@@ -38,18 +38,6 @@ bool SamePath(std::string a, std::string b)
     return a == b;
 }
 
-class QuietUi : public InstallUi {
-public:
-    void CreateProgress(const std::string&) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetProgressPos(int) override {}
-    void DestroyProgress() override {}
-    void ShowBox(const std::string& text, const std::optional<std::string>&, BoxIcon) override { last = text; }
-    void ReportFileError(const std::string& path, const std::string& cause) override { last = path + ": " + cause; }
-    std::string last;
-};
-
 class InstallDurabilityTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,7 +64,7 @@ protected:
     {
         std::vector<Op> ops;
         os::SetFaultInjector([&](os::FileOp op, const std::string& path) { ops.push_back({op, path}); });
-        QuietUi ui;
+        SilentUi ui;
         InstallRecordList records;
         const InstallOutcome outcome = RunInstall({game_.Str(), pack_}, records, ui);
         os::SetFaultInjector(nullptr);
