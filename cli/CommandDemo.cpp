@@ -1,9 +1,11 @@
 // bigpatch demo: a made-up game and a pack for it, to try everything on.
+#include <cstdint>
 #include <cstdio>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/DemoGame.h"
+#include "cli/NumberOption.h"
 #include "install/InstallScript.h"
 #include "os/File.h"
 
@@ -19,8 +21,9 @@ void AddDemoCommand(CLI::App& app)
     demo->add_option("--scale", options.scale,
                      "size as a fraction of a full game (1: 18 archives, about 20,000 entries, "
                      "1 GB); default: the small demo")
-        ->check(CLI::NonNegativeNumber);
-    demo->add_option("--seed", options.seed, "seed of the made-up contents");
+        ->check(DecimalIn(0, kLargestDemoScale, "demo scale"));
+    demo->add_option("--seed", options.seed, "seed of the made-up contents")
+        ->transform(WholeNumberUpTo(UINT64_MAX, "seed"));
     static bool noPack = false, force = false;
     demo->add_flag("--no-pack", noPack, "make the game alone, no DIR/pack (e.g. to install a pack of your own)");
     demo->add_flag("--force", force, "write the demo over an existing DIR/game (and DIR/pack)");

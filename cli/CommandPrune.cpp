@@ -5,6 +5,7 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/InstallNames.h"
+#include "cli/NumberOption.h"
 #include "install/GameLock.h"
 #include "install/PruneInstalls.h"
 #include "os/File.h"
@@ -51,7 +52,7 @@ void AddPruneCommand(CLI::App& app)
     AddGameOption(prune, game);
     prune->add_option("--keep", keep, "how many of the last installs keep their restore data")
         ->required()
-        ->check(CLI::Range(0, kLargestInstallNumber));
+        ->transform(WholeNumberIn(0, kLargestInstallNumber, "count of installs"));
     prune->add_flag("--yes", yes, "drop it (without: only print what it would free)");
     SetAction(prune, [] { return Prune(game, static_cast<size_t>(keep), yes); });
 }

@@ -8,6 +8,7 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "cli/NumberOption.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
 
@@ -192,7 +193,7 @@ void AddRefPackCommand(CLI::App& app)
     encode->add_option("IN", encodeIn, "the file to compress")->required();
     encode->add_option("OUT", encodeOut, "the RefPack stream to write")->required();
     encode->add_option("--header", header, "10: the 5-byte header (default); 11: 8 bytes, the last three zero")
-        ->check(CLI::IsMember({10, 11}));
+        ->transform(WholeNumberIn(10, 11, "RefPack header kind"));
     encode->add_option("--level", level, "fast, normal (default) or best (smallest output, slowest)")
         ->check(CLI::IsMember(
             std::vector<std::string>(std::begin(kRefPackLevelNames), std::end(kRefPackLevelNames))));

@@ -7,6 +7,10 @@
 
 namespace cli {
 
+// The largest scale taken: a thousand full games, far past any disk, but an
+// entry count that every host's size_t holds.
+inline constexpr double kLargestDemoScale = 1000;
+
 struct DemoOptions {
     // 0: the small demo (four archives, a few MB). Otherwise the size of a
     // full game times `scale`: 18 archives, about 20,000 entries and 1 GB at 1.

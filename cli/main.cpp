@@ -8,6 +8,8 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/NumberOption.h"
+#include "cli/UsageMistakes.h"
 #include "os/CodePage.h"
 #include "os/Console.h"
 #include "os/Utf16.h"
@@ -62,11 +64,12 @@ int Run(int argc, const char* const* argv)
     app.set_version_flag("--version", std::string("bigpatch ") + BIGPATCH_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    app.failure_message(UsageFailureMessage);
     int codePage = 0;
     app.add_option("--codepage", codePage,
                    "ANSI code page of names in archives and scripts (default: the one Wine would "
                    "use for this locale, else 1252)")
-        ->check(CLI::PositiveNumber);
+        ->transform(WholeNumberIn(1, 65535, "code page number"));
 
     // In the order the help lists them.
     AddBigCommand(app);
