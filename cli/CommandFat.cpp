@@ -1,4 +1,5 @@
 // bigpatch fat rebuild | dump | verify: the game's file index data\fifa.fat.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "cli/JsonText.h"
 #include "gameindex/FileIndex.h"
 #include "os/File.h"
+#include "os/StdoutAside.h"
 
 namespace cli {
 namespace {
@@ -168,6 +170,24 @@ int Dump(const std::string& indexOption, bool json)
 
 constexpr size_t kShownDifferences = 5;
 
+// What verify finds of one file, the index or a header file: the lines that
+// say how it differs (ANSI text), none when it matches.
+struct FileFindings {
+    std::string path;
+    std::string archive;  // a header file's archive
+    std::vector<std::string> differences;
+};
+
+// The header file beside `archivePath` against its archive; nullopt when
+// there is none. A failure to read the archive propagates, naming it.
+std::optional<FileFindings> CompareHeaderFile(const std::string& archivePath)
+{
+    const std::string headerPath = HeaderFilePath(archivePath);
+    if (!os::FileExists(headerPath))
+        return std::nullopt;
+    return FileFindings{headerPath, archivePath, HeaderFileDifferences(archivePath, kShownDifferences)};
+}
+
 // Every numbered archive's header file, where there is one, against its
 // archive: each that differs is named with what differs. True when all match.
 bool VerifyHeaderFiles(const std::string& game)
@@ -175,16 +195,15 @@ bool VerifyHeaderFiles(const std::string& game)
     size_t checked = 0;
     bool allMatch = true;
     for (const std::string& archivePath : NumberedArchives(game)) {
-        const std::string headerPath = HeaderFilePath(archivePath);
-        if (!os::FileExists(headerPath))
+        const std::optional<FileFindings> header = CompareHeaderFile(archivePath);
+        if (!header)
             continue;
         ++checked;
-        const std::vector<std::string> differences = HeaderFileDifferences(archivePath, kShownDifferences);
-        for (const std::string& line : differences)
-            Print("%s: %s\n", Shown(headerPath).c_str(), ToHost(line).c_str());
-        if (!differences.empty()) {
+        for (const std::string& line : header->differences)
+            Print("%s: %s\n", Shown(header->path).c_str(), ToHost(line).c_str());
+        if (!header->differences.empty()) {
             std::fflush(stdout);
-            Error(Shown(headerPath) + ": does not describe its archive " + Shown(archivePath) +
+            Error(Shown(header->path) + ": does not describe its archive " + Shown(header->archive) +
                   " (fat rebuild --bh rewrites it)");
             allMatch = false;
         }
@@ -192,6 +211,46 @@ bool VerifyHeaderFiles(const std::string& game)
     if (allMatch && checked > 0)
         Print("header files: %zu match their archives\n", checked);
     return allMatch;
+}
+
+size_t RecordsOf(const std::vector<uint8_t>& index) { return (index.size() - kIndexEmptySize) / kIndexRecordSize; }
+
+// How the index `onDisk` at `indexPath` differs from the one the archives
+// give, `rebuilt`, header first, then record by record. An index that cannot
+// be read as one throws, naming it.
+std::vector<std::string> IndexDifferences(const std::vector<uint8_t>& onDisk, const std::vector<uint8_t>& rebuilt,
+                                          const std::string& indexPath)
+{
+    std::vector<std::string> lines;
+    if (onDisk == rebuilt)
+        return lines;
+    const ParsedFileIndex found = ParseFileIndex(onDisk, indexPath);
+    const ParsedFileIndex expected = ParseFileIndex(rebuilt, indexPath);
+    if (std::memcmp(found.fixedBytes, expected.fixedBytes, 4) != 0)
+        lines.push_back("header: bytes 4..7 are " + Hex(found.fixedBytes, 4) + ", the game's are " +
+                        Hex(expected.fixedBytes, 4));
+    if (!IsStandardSlotTable(found))
+        lines.push_back("header: the archive table does not hold the game's 99 names");
+    if (found.declaredCount != expected.declaredCount)
+        lines.push_back("count: the index holds " + std::to_string(found.declaredCount) + " records, the archives give " +
+                        std::to_string(expected.declaredCount));
+    size_t shown = 0;
+    const auto record = [](size_t k) { return "record " + std::to_string(k) + ": "; };
+    const size_t common = std::min(found.records.size(), expected.records.size());
+    for (size_t k = 0; k < common && shown < kShownDifferences; ++k) {
+        if (found.records[k] == expected.records[k])
+            continue;
+        lines.push_back(record(k) + "the index has " + Describe(found.records[k]));
+        lines.push_back(record(k) + "the archives give " + Describe(expected.records[k]));
+        ++shown;
+    }
+    for (size_t k = common; k < expected.records.size() && shown < kShownDifferences; ++k, ++shown)
+        lines.push_back(record(k) + "missing from the index: " + Describe(expected.records[k]));
+    for (size_t k = common; k < found.records.size() && shown < kShownDifferences; ++k, ++shown)
+        lines.push_back(record(k) + "not in the archives: " + Describe(found.records[k]));
+    if (shown == 0 && found.declaredCount == expected.declaredCount)
+        lines.push_back("records: equal, but the index's padding bytes are not all zero");
+    return lines;
 }
 
 // The index against the one the archives give; true when identical.
@@ -203,52 +262,88 @@ bool VerifyIndex(const std::string& game)
     const std::vector<uint8_t> rebuilt = BuildFileIndex(DataFolderOf(game));
     std::fflush(stdout);
     if (onDisk == rebuilt) {
-        Print("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(),
-                    (rebuilt.size() - kIndexEmptySize) / kIndexRecordSize);
+        Print("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(), RecordsOf(rebuilt));
         return true;
     }
-
-    ParsedFileIndex found;
+    std::vector<std::string> differences;
     try {
-        found = ParseFileIndex(onDisk, indexPath);
+        differences = IndexDifferences(onDisk, rebuilt, indexPath);
     } catch (const FileError& e) {
         Error(ToHost(e.Describe()));
         return false;
     }
-    const ParsedFileIndex expected = ParseFileIndex(rebuilt, indexPath);
-    if (std::memcmp(found.fixedBytes, expected.fixedBytes, 4) != 0)
-        Print("header: bytes 4..7 are %s, the game's are %s\n", Hex(found.fixedBytes, 4).c_str(),
-                    Hex(expected.fixedBytes, 4).c_str());
-    if (!IsStandardSlotTable(found))
-        Print("header: the archive table does not hold the game's 99 names\n");
-    if (found.declaredCount != expected.declaredCount)
-        Print("count: the index holds %u records, the archives give %u\n", found.declaredCount,
-                    expected.declaredCount);
-    size_t shown = 0;
-    const size_t common = std::min(found.records.size(), expected.records.size());
-    for (size_t k = 0; k < common && shown < kShownDifferences; ++k) {
-        if (found.records[k] == expected.records[k])
-            continue;
-        Print("record %zu: the index has %s\n", k, Describe(found.records[k]).c_str());
-        Print("record %zu: the archives give %s\n", k, Describe(expected.records[k]).c_str());
-        ++shown;
-    }
-    for (size_t k = common; k < expected.records.size() && shown < kShownDifferences; ++k, ++shown)
-        Print("record %zu: missing from the index: %s\n", k, Describe(expected.records[k]).c_str());
-    for (size_t k = common; k < found.records.size() && shown < kShownDifferences; ++k, ++shown)
-        Print("record %zu: not in the archives: %s\n", k, Describe(found.records[k]).c_str());
-    if (shown == 0 && found.declaredCount == expected.declaredCount)
-        Print("records: equal, but the index's padding bytes are not all zero\n");
+    for (const std::string& line : differences)
+        Print("%s\n", line.c_str());
     std::fflush(stdout);
     Error(Shown(indexPath) + ": does not match the game's archives");
     return false;
 }
 
-int Verify(const std::string& gameOption)
+// fat verify --json: every problem with its file and cause, a failure to
+// read a file among them, and the result.
+int VerifyJson(const std::string& game)
+{
+    const std::string indexPath = IndexPathOf(game);
+    nlohmann::json problems = nlohmann::json::array();
+    // An archive that cannot be read stops both the index and its header
+    // file's check: it is one problem.
+    const auto problem = [&](const std::string& file, const std::string& cause) {
+        const nlohmann::json found = {{"file", JsonPath(file)}, {"cause", JsonName(cause)}};
+        if (std::find(problems.begin(), problems.end(), found) == problems.end())
+            problems.push_back(found);
+    };
+    nlohmann::json records;  // null until the archives have given them
+    bool indexMatches = false;
+    if (!os::FileExists(indexPath)) {
+        problem(indexPath, "there is no index");
+    } else {
+        try {
+            const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
+            std::vector<uint8_t> rebuilt;
+            {
+                // The decoder's length warnings must not come before the document.
+                const os::StdoutAside aside;
+                rebuilt = BuildFileIndex(DataFolderOf(game));
+            }
+            records = RecordsOf(rebuilt);
+            const std::vector<std::string> differences = IndexDifferences(onDisk, rebuilt, indexPath);
+            indexMatches = differences.empty();
+            for (const std::string& line : differences)
+                problem(indexPath, line);
+        } catch (const FileError& e) {
+            problem(e.Path(), e.Cause());
+        }
+    }
+    size_t headerFilesChecked = 0, headerFilesMatching = 0;
+    for (const std::string& archivePath : NumberedArchives(game)) {
+        try {
+            const std::optional<FileFindings> header = CompareHeaderFile(archivePath);
+            if (!header)
+                continue;
+            ++headerFilesChecked;
+            headerFilesMatching += header->differences.empty() ? 1 : 0;
+            for (const std::string& line : header->differences)
+                problem(header->path, line);
+        } catch (const FileError& e) {
+            ++headerFilesChecked;
+            problem(e.Path(), e.Cause());
+        }
+    }
+    const bool ok = problems.empty();
+    PrintJsonDocument({{"index", {{"file", JsonPath(indexPath)}, {"matches", indexMatches}, {"records", records}}},
+                       {"headerFiles", {{"checked", headerFilesChecked}, {"matching", headerFilesMatching}}},
+                       {"problems", problems},
+                       {"ok", ok}});
+    return ok ? kExitOk : kExitFailed;
+}
+
+int Verify(const std::string& gameOption, bool json)
 {
     const std::string game = GameWithDataOrError(gameOption);
     if (game.empty())
         return kExitFailed;
+    if (json)
+        return VerifyJson(game);
     if (!os::FileExists(IndexPathOf(game))) {
         Error(Shown(IndexPathOf(game)) + ": there is no index");
         return kExitFailed;
@@ -287,8 +382,10 @@ void AddFatCommand(CLI::App& app)
         "Rebuild the index in memory and compare it with data\\fifa.fat, and each numbered archive's .bh header "
         "file with its archive: exit 0 when all match");
     static std::string verifyGame;
+    static bool verifyJson = false;
     AddGameOption(verify, verifyGame);
-    SetAction(verify, [] { return Verify(verifyGame); });
+    verify->add_flag("--json", verifyJson, "as JSON: every problem with its file and cause, and the result");
+    SetAction(verify, [] { return Verify(verifyGame, verifyJson); });
 }
 
 }  // namespace cli

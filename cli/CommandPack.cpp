@@ -332,7 +332,28 @@ int Show(const std::string& packOption, bool json)
     return kExitOk;
 }
 
-int Check(const std::string& packOption, const std::string& gameOption)
+// pack check --json: each issue with its record and severity, and the
+// count the text's last line gives. The texts are UTF-8 already.
+void PrintCheckJson(const std::string& packOption, const InstallRecordList& records,
+                    const std::vector<PackIssue>& issues)
+{
+    nlohmann::json list = nlohmann::json::array();
+    size_t errors = 0;
+    for (const PackIssue& issue : issues) {
+        errors += issue.error ? 1 : 0;
+        list.push_back({{"record", issue.record > 0 ? nlohmann::json(issue.record) : nlohmann::json()},
+                        {"severity", issue.error ? "error" : "warning"},
+                        {"text", issue.text}});
+    }
+    PrintJsonDocument({{"pack", JsonName(FromHost(packOption))},
+                       {"records", records.size()},
+                       {"ok", errors == 0},
+                       {"errors", errors},
+                       {"warnings", issues.size() - errors},
+                       {"issues", list}});
+}
+
+int Check(const std::string& packOption, const std::string& gameOption, bool json)
 {
     const BigReader pack = BigReader::Open(FromHost(packOption));
     InstallRecordList records;
@@ -345,6 +366,11 @@ int Check(const std::string& packOption, const std::string& gameOption)
             return kExitFailed;
         for (PackIssue& issue : CheckInstallIntoGame(pack, records, game, true, ScriptOrigin::BuiltPack()))
             issues.push_back(std::move(issue));
+    }
+    if (json) {
+        PrintCheckJson(packOption, records, issues);
+        return std::any_of(issues.begin(), issues.end(), [](const PackIssue& i) { return i.error; }) ? kExitFailed
+                                                                                                      : kExitOk;
     }
     const bool ok = Report(packOption + ", ", issues);
     const size_t warnings = std::count_if(issues.begin(), issues.end(), [](const PackIssue& i) { return !i.error; });
@@ -385,9 +411,11 @@ void AddPackCommand(CLI::App& app)
     CLI::App* check = pack->add_subcommand(
         "check", "Check a pack's own consistency, and with --game what its install would do there (exit 0/1)");
     static std::string checkPack, checkGame;
+    static bool checkJson = false;
     check->add_option("PACK", checkPack, "the pack, e.g. files.data")->required();
     check->add_option("--game", checkGame, "also check the records against this game folder");
-    SetAction(check, [] { return Check(checkPack, checkGame); });
+    check->add_flag("--json", checkJson, "as JSON: each issue with its record, severity and text, and the counts");
+    SetAction(check, [] { return Check(checkPack, checkGame, checkJson); });
 }
 
 }  // namespace cli

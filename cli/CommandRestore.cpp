@@ -142,6 +142,19 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText)
     return kExitOk;
 }
 
+// The files a journal changes, as plan --json names the files of a plan.
+nlohmann::json FilesJson(const Journal& journal)
+{
+    nlohmann::json files = nlohmann::json::array();
+    for (const JournalFile& f : journal.files)
+        files.push_back({{"path", JsonName(f.relative)},
+                         {"kind", PlannedFileKindName(f.kind)},
+                         {"change", f.existed ? "change" : "create"},
+                         {"oldSize", f.oldSize},
+                         {"newSize", f.newSize}});
+    return files;
+}
+
 int History(const std::string& gameOption, bool json)
 {
     const std::string game = GameOrError(gameOption);
@@ -162,29 +175,38 @@ int History(const std::string& gameOption, bool json)
         const uint64_t restoreBytes = RestoreDataBytes(game, j);
         if (j.IsRestore()) {
             // Only while a restore is cut off: the next run completes it.
-            if (json)
+            if (json) {
+                nlohmann::json reapplies = nlohmann::json::array();
+                for (const std::string& folder : j.reapplies)
+                    reapplies.push_back(JsonName(folder));
                 installs.push_back({{"number", j.number},
                                     {"folder", JsonName(InstallFolderName(j))},
+                                    {"kind", "restore"},
                                     {"state", JournalStateName(j.state)},
                                     {"time", j.time},
                                     {"removes", JsonName(j.removes)},
+                                    {"reapplies", reapplies},
+                                    {"files", FilesJson(j)},
                                     {"restoreBytes", restoreBytes}});
-            else
+            } else {
                 Print("%s  %-9s  %s  restore taking out install %s, not finished (the next install or "
                             "restore completes it)\n",
                             InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(),
                             j.removes.c_str());
+            }
             continue;
         }
         if (json) {
             nlohmann::json install = InstallJson(j);
-            install.update({{"state", JournalStateName(j.state)},
+            install.update({{"kind", "install"},
+                            {"state", JournalStateName(j.state)},
                             {"time", j.time},
                             {"packSize", j.packHash.empty() ? nlohmann::json() : nlohmann::json(j.packSize)},
                             {"packHash", TextOrNull(j.packHash)},
                             {"records", j.records},
                             {"filesChanged", changed},
                             {"filesCreated", created},
+                            {"files", FilesJson(j)},
                             {"restoreBytes", restoreBytes}});
             installs.push_back(install);
         } else {
@@ -225,8 +247,8 @@ void AddRestoreCommands(CLI::App& app)
     static bool historyJson = false;
     AddGameOption(history, historyGame);
     history->add_flag("--json", historyJson,
-                      "as JSON: number, folder, state, time, pack (path, name, version, author, size, hash), records, "
-                      "files changed and created, bytes of restore data");
+                      "as JSON: number, folder, kind, state, time, pack (path, name, version, author, size, hash), "
+                      "records, files changed and created and each file, bytes of restore data");
     SetAction(history, [] { return History(historyGame, historyJson); });
 }
 

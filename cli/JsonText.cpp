@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "os/CodePage.h"
+#include "os/File.h"
 #include "os/PathText.h"
 
 namespace cli {
@@ -41,6 +42,15 @@ std::string JsonName(const std::string& text)
     for (const os::TextRun& run : os::TextRuns(text))
         utf8 += run.host ? run.text : FromAnsi(run.text);
     return utf8;
+}
+
+std::string JsonPath(const std::string& path)
+{
+    try {
+        return os::HostPath(path);
+    } catch (const std::exception&) {
+        return JsonName(path);
+    }
 }
 
 void PrintJsonDocument(const nlohmann::json& document)

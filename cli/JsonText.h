@@ -14,6 +14,11 @@ namespace cli {
 // map becomes U+FFFD; never throws.
 std::string JsonName(const std::string& text);
 
+// A path the program made (the game folder with a name of the game's
+// appended) as the system spells it (os::HostPath), so that a script can
+// open it; `path` as JsonName gives it where the system cannot spell it.
+std::string JsonPath(const std::string& path);
+
 // Prints `document` on standard output, indented by two blanks, with a line end.
 void PrintJsonDocument(const nlohmann::json& document);
 
