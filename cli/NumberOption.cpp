@@ -69,8 +69,7 @@ CLI::Validator DecimalIn(double low, double high, const std::string& what)
     return CLI::Validator(
         [low, high, what, range](std::string& value) {
             double number = 0;
-            // from_chars takes neither "inf" nor "nan" as finite, but it does
-            // read them; they are refused with every other value out of range.
+            // from_chars reads "inf" and "nan" too: no size of anything.
             if (!ReadWhole(value, number) || !std::isfinite(number) || number < low || number > high)
                 return Refusal(value, what, range);
             return std::string();
