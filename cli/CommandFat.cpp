@@ -232,8 +232,8 @@ std::vector<std::string> IndexDifferences(const std::vector<uint8_t>& onDisk, co
     if (!IsStandardSlotTable(found))
         lines.push_back("header: the archive table does not hold the game's 99 names");
     if (found.declaredCount != expected.declaredCount)
-        lines.push_back("count: the index holds " + std::to_string(found.declaredCount) + " records, the archives give " +
-                        std::to_string(expected.declaredCount));
+        lines.push_back("count: the index holds " + std::to_string(found.declaredCount) +
+                        " records, the archives give " + std::to_string(expected.declaredCount));
     size_t shown = 0;
     const auto record = [](size_t k) { return "record " + std::to_string(k) + ": "; };
     const size_t common = std::min(found.records.size(), expected.records.size());
