@@ -17,6 +17,7 @@
 #include "os/CodePage.h"
 #include "os/File.h"
 #include "os/PathText.h"
+#include "os/Registry.h"
 #include "os/WinePrefixes.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,38 @@ TEST(LutrisGamePrefix, ReadsThePrefixOfTheGameSection)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(os::LutrisGamePrefix(c.yml, "/home/player"), c.prefix);
     }
+}
+
+// A prefix's registry is searched for the key's name before it is read line
+// by line: the name in any letter case, at any place, must still be found.
+TEST(WineRegistryText, FindsTheKeyInAnyLetterCaseAndNothingWithoutIt)
+{
+    const std::string head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
+    const std::string value = "\"Install Dir\"=\"C:\\\\G\"\n";
+    struct Case {
+        std::string keyLine;
+        bool found;
+    };
+    const Case cases[] = {
+        {"[Software\\\\EA SPORTS\\\\FIFA 2005] 1", true},
+        {"[software\\\\ea sports\\\\fifa 2005] 1", true},
+        {"[SOFTWARE\\\\EA SPORTS\\\\FiFa 2005]", true},
+        {"[Software\\\\EA SPORTS\\\\FIFA 2004] 1", false},
+        {"[Software\\\\EA SPORTS\\\\FIFA 200] 1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyLine);
+        // At the very start of the text, and after a long run of other keys.
+        for (const std::string& before : {std::string(), head + std::string(70000, '#') + "\n"}) {
+            const std::optional<std::string> got =
+                os::QueryWineRegistryText(before + c.keyLine + "\n" + value, "SOFTWARE\\EA SPORTS\\FIFA 2005",
+                                          "Install Dir", 255);
+            EXPECT_EQ(got.has_value(), c.found);
+        }
+    }
+    // The name as the last bytes of the text, cut short of a whole key.
+    EXPECT_EQ(os::QueryWineRegistryText("FIFA 2005", "SOFTWARE\\EA SPORTS\\FIFA 2005", "Install Dir", 255),
+              std::nullopt);
 }
 
 // --- The search under a made-up home --------------------------------------------

@@ -99,9 +99,15 @@ std::optional<std::string> QueryLocalMachineText(const std::string& key, const s
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return QueryWineRegistryText(text.str(), key, value, bufferUnits, view);
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (file) {
+        std::ostringstream rest;  // grown since: read to its end, as it is now
+        rest << file.rdbuf();
+        text += rest.str();
+    }
+    return QueryWineRegistryText(text, key, value, bufferUnits, view);
 }
 
 // A name the code page spells stays ANSI, as a name from the pack would be,
