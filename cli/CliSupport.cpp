@@ -57,9 +57,15 @@ std::string GameFolderFrom(const std::string& option)
             // Not "not found": the player has to choose, and is told how.
             std::string message = "the game is in " + std::to_string(lookup.found.size()) +
                                   " Wine prefixes; choose one with --game DIR or WINEPREFIX=PREFIX:";
-            for (const GameInPrefix& game : lookup.found)
-                message += "\n  WINEPREFIX=" + ToHost(os::HostText(game.winePrefix)) + "  (--game " +
-                           os::HostPath(game.folder) + ")";
+            for (const GameInPrefix& game : lookup.found) {
+                std::string folder;
+                try {
+                    folder = os::HostPath(game.folder);
+                } catch (const FileError&) {
+                    folder = ToHost(game.folder);
+                }
+                message += "\n  WINEPREFIX=" + ToHost(os::HostText(game.winePrefix)) + "  (--game " + folder + ")";
+            }
             throw std::runtime_error(message);
         }
         // The installer's box says only "not found"; the reason goes first.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "os/CodePage.h"
 #include "os/File.h"
@@ -101,12 +100,7 @@ std::optional<std::string> QueryLocalMachineText(const std::string& key, const s
         return std::nullopt;
     std::string text(static_cast<size_t>(st.st_size), '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (file) {
-        std::ostringstream rest;  // grown since: read to its end, as it is now
-        rest << file.rdbuf();
-        text += rest.str();
-    }
+    text.resize(static_cast<size_t>(file.gcount()));  // Wine replaces the file whole, never grows it
     return QueryWineRegistryText(text, key, value, bufferUnits, view);
 }
 
