@@ -44,6 +44,8 @@ void PrintTo(std::FILE* stream, const char* format, ...) BIGPATCH_PRINTF_LIKE(2,
 
 // The game folder: `option` if given (with or without a trailing separator),
 // otherwise the registry lookup. Ends in a separator; empty when not found.
+// A folder found by searching the Wine prefixes is told on stderr; when
+// several prefixes hold the game, throws std::runtime_error listing them.
 std::string GameFolderFrom(const std::string& option);
 // The game folder of a command that works on one, from GameFolderFrom; empty
 // after saying why it will not do: the registry names none, or the folder

@@ -1,4 +1,5 @@
 #include <cstdarg>
+#include <stdexcept>
 
 #include "cli/Cli.h"
 #include "cli/ConsoleInstallUi.h"
@@ -51,10 +52,28 @@ void PrintTo(std::FILE* stream, const char* format, ...)
 std::string GameFolderFrom(const std::string& option)
 {
     if (option.empty()) {
-        // The installer's box says only "not found"; the reason goes first.
         const GameFolderLookup lookup = LookUpGameFolder();
+        if (lookup.found.size() > 1) {
+            // Not "not found": the player has to choose, and is told how.
+            std::string message = "the game is in " + std::to_string(lookup.found.size()) +
+                                  " Wine prefixes; choose one with --game DIR or WINEPREFIX=PREFIX:";
+            for (const GameInPrefix& game : lookup.found) {
+                std::string folder;
+                try {
+                    folder = os::HostPath(game.folder);
+                } catch (const FileError&) {
+                    folder = ToHost(game.folder);
+                }
+                message += "\n  WINEPREFIX=" + ToHost(os::HostText(game.winePrefix)) + "  (--game " + folder + ")";
+            }
+            throw std::runtime_error(message);
+        }
+        // The installer's box says only "not found"; the reason goes first.
         if (lookup.folder.empty() && !lookup.detail.empty())
             Error(ToHost(lookup.detail));
+        if (lookup.found.size() == 1)
+            PrintTo(stderr, "game: found in the Wine prefix %s\n",
+                    ToHost(os::HostText(lookup.found[0].winePrefix)).c_str());
         return lookup.folder;
     }
     std::string folder = FromHost(option);
@@ -92,7 +111,8 @@ void AddGameOption(CLI::App* command, std::string& game)
 {
     command->add_option("--game", game,
                         "the game folder (default: the one the registry names, as the installer "
-                        "finds it; on Linux in the Wine prefix $WINEPREFIX or ~/.wine)");
+                        "finds it; on Linux in the Wine prefix $WINEPREFIX, else the one of ~/.wine, "
+                        "Steam, Lutris, Bottles or PlayOnLinux that holds the game: see bigpatch where)");
 }
 
 }  // namespace cli

@@ -10,6 +10,7 @@ void AddBigCommand(CLI::App& app);        // big list | extract | create, and th
 void AddBigEditCommands(CLI::App* big);   // big add | replace | delete | rename
 void AddInstallCommand(CLI::App& app);    // install
 void AddPlanCommand(CLI::App& app);       // plan
+void AddWhereCommand(CLI::App& app);      // where
 void AddRestoreCommands(CLI::App& app);   // restore, history
 void AddConflictsCommand(CLI::App& app);  // conflicts
 void AddPruneCommand(CLI::App& app);      // prune

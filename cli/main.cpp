@@ -75,6 +75,7 @@ int Run(int argc, const char* const* argv)
     AddBigCommand(app);
     AddInstallCommand(app);
     AddPlanCommand(app);
+    AddWhereCommand(app);
     AddRestoreCommands(app);
     AddConflictsCommand(app);
     AddPruneCommand(app);

@@ -12,6 +12,7 @@
 // with C-like escapes and \x for UTF-16 code units beyond ASCII.
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -181,12 +182,46 @@ bool IsSixtyFourBitPrefix(const std::string& fileText)
     return Lower(fileText).find("[software\\\\wow6432node") != std::string::npos;
 }
 
+// Wine writes the printable ASCII of a key's name as it is: a file without
+// the key's last name in it, in any letter case, does not hold the key. To
+// look for it is much quicker than to read a prefix's registry line by line
+// (a Steam library holds a prefix of a few MiB for every game run by Proton).
+bool MayHoldKey(const std::string& fileText, const std::string& key)
+{
+    const std::string last = key.substr(key.find_last_of('\\') + 1);
+    for (char c : last)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '[' || c == ']')
+            return true;  // a name that may stand in the file escaped
+    // Horspool's search, ASCII letters folded.
+    const auto fold = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return static_cast<unsigned char>(u >= 'A' && u <= 'Z' ? u + 32 : u);
+    };
+    const size_t n = last.size();
+    if (n == 0)
+        return true;
+    size_t skip[256];
+    std::fill(std::begin(skip), std::end(skip), n);
+    for (size_t i = 0; i + 1 < n; ++i)
+        skip[fold(last[i])] = n - 1 - i;
+    for (size_t pos = 0; pos + n <= fileText.size(); pos += skip[fold(fileText[pos + n - 1])]) {
+        size_t i = n;
+        while (i > 0 && fold(fileText[pos + i - 1]) == fold(last[i - 1]))
+            --i;
+        if (i == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> QueryWineRegistryText(const std::string& fileText, const std::string& key,
                                                  const std::string& value, uint32_t bufferUnits,
                                                  RegistryView view)
 {
+    if (!MayHoldKey(fileText, key))
+        return std::nullopt;
     // A 64-bit prefix keeps the 32-bit programs' keys under Wow6432Node; the
     // 32-bit view reads only there, as the installer does.
     const bool sixtyFour = IsSixtyFourBitPrefix(fileText);

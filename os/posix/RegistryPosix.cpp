@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "os/CodePage.h"
 #include "os/File.h"
@@ -17,13 +16,13 @@
 namespace os {
 namespace {
 
-std::string WinePrefix()
+std::string PrefixOrDefault(const std::string& winePrefix)
 {
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
-        return prefix;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.wine";
+    return winePrefix.empty() ? DefaultWinePrefix() : winePrefix;
 }
+
+// A registry file bigger than any a prefix holds (a few MiB) is no registry.
+constexpr off_t kMaxRegistryFileSize = 256 << 20;
 
 // Upper case of the letters whose case Windows folds in the scripts of the
 // code pages (Latin, Greek, Cyrillic); other characters are their own.
@@ -78,21 +77,37 @@ bool HoldsMarks(const std::string& text) { return text.find_first_of("\x01\x02\x
 
 }  // namespace
 
-std::optional<std::string> QueryLocalMachineText(const std::string& key, const std::string& value,
-                                                 uint32_t bufferUnits, RegistryView view)
+std::string DefaultWinePrefix()
 {
-    std::ifstream file(WinePrefix() + "/system.reg", std::ios::binary);
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
+        return prefix;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.wine";
+}
+
+std::optional<std::string> QueryLocalMachineText(const std::string& key, const std::string& value,
+                                                 uint32_t bufferUnits, RegistryView view,
+                                                 const std::string& winePrefix)
+{
+    // Only a file of a registry's size: a pipe or a device in its place
+    // (a prefix found by searching is anyone's folder) would never end.
+    const std::string path = PrefixOrDefault(winePrefix) + "/system.reg";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRegistryFileSize)
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return QueryWineRegistryText(text.str(), key, value, bufferUnits, view);
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));  // Wine replaces the file whole, never grows it
+    return QueryWineRegistryText(text, key, value, bufferUnits, view);
 }
 
 // A name the code page spells stays ANSI, as a name from the pack would be,
 // and HostPath finds it in any letter case; one it cannot spell is looked up
 // here, once, and kept as host text.
-std::string WindowsPathOnHost(const std::string& windowsPath)
+std::string WindowsPathOnHost(const std::string& windowsPath, const std::string& winePrefix)
 {
     std::string path;
     std::string hostFolder;  // where the names so far lead on the host, with its slash
@@ -100,7 +115,7 @@ std::string WindowsPathOnHost(const std::string& windowsPath)
     size_t start = 0;
     if (windowsPath.size() >= 3 && windowsPath[1] == ':' && (windowsPath[2] == '\\' || windowsPath[2] == '/')) {
         const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
-        const std::string device = WinePrefix() + "/dosdevices/" + drive + ":";
+        const std::string device = PrefixOrDefault(winePrefix) + "/dosdevices/" + drive + ":";
         char resolved[PATH_MAX];
         if (!realpath(device.c_str(), resolved))
             return {};

@@ -28,7 +28,7 @@ bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ |
 }  // namespace
 
 std::optional<std::string> QueryLocalMachineText(const std::string& key, const std::string& value,
-                                                 uint32_t bufferUnits, RegistryView view)
+                                                 uint32_t bufferUnits, RegistryView view, const std::string&)
 {
     // Read access only: the lookup writes nothing, and a user without write
     // access to the key must still find the game. A 32-bit program reads the
@@ -70,6 +70,8 @@ std::optional<std::string> QueryLocalMachineText(const std::string& key, const s
     }
 }
 
-std::string WindowsPathOnHost(const std::string& windowsPath) { return PathFromHost(windowsPath); }
+std::string WindowsPathOnHost(const std::string& windowsPath, const std::string&) { return PathFromHost(windowsPath); }
+
+std::string DefaultWinePrefix() { return {}; }
 
 }  // namespace os

@@ -200,6 +200,16 @@ int main(int argc, char** argv)
          Concat({{255}, Text("WINE REGISTRY Version 2\n[Software\\\\EA SPORTS\\\\FIFA 2005]\n"
                              "\"Install Dir\"=hex(1):67,00,61,00,6d,00,65,00,00,00\n")}));
 
+    // Steam's library list and a Lutris game file.
+    Seed("wine_prefix_files", "libraryfolders",
+         Text("\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/home/p/.local/share/Steam\"\n"
+              "\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n\t\t}\n\t}\n"
+              "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"/mnt/a \\\"b\\\"\"\n\t}\n}\n"));
+    Seed("wine_prefix_files", "libraryfolders-old", Text("\"LibraryFolders\"\n{\n\t\"1\"\t\t\"/mnt/old\"\n}\n"));
+    Seed("wine_prefix_files", "lutris-game",
+         Text("game:\n  exe: /h/Games/fifa/drive_c/fifa.exe\n  prefix: '~/Games/it''s fifa' # here\n"
+              "name: FIFA 2005\nrunner: wine\nwine:\n  prefix: \"/h/other\"\n"));
+
     // Install run: the pack's script.
     Seed("install_run", "loose-file", Script({{"readme.txt", "sub\\", 0, 0}}));
     Seed("install_run", "replace-and-add",

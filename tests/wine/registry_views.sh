@@ -45,4 +45,21 @@ wineserver -w
 both both32
 grep -q 'exit 0' both32.exe || fail "bigpatch.exe with the value in the 32-bit view: $(tr -d '\r' <both32.exe | tail -3)"
 grep -q 'exit 0' both32.native || fail "the native tool with the value in the 32-bit view: $(tail -3 both32.native)"
+
+# where: bigpatch.exe reads Windows' one registry; the native tool the prefix
+# WINEPREFIX names, or, without it, this very prefix found as Proton's.
+wine "$EXE" where >where.exe 2>&1
+status=$?
+[ $status -eq 0 ] && tr -d '\r' <where.exe | grep -qx 'game: C:\\Games\\FIFA 2005\\' &&
+    tr -d '\r' <where.exe | grep -q '^  Windows .*EA SPORTS.FIFA 2005: the game' &&
+    ok "bigpatch.exe where reads the registry" || fail "bigpatch.exe where: status $status, $(tr -d '\r' <where.exe)"
+"$BIGPATCH" where >where.native 2>&1 && grep -qxF "prefix: $WINEPREFIX" where.native &&
+    ok "where with WINEPREFIX" || fail "where with WINEPREFIX: $(cat where.native)"
+mkdir -p home/.local/share/Steam/steamapps/compatdata/2005
+ln -s "$WINEPREFIX" home/.local/share/Steam/steamapps/compatdata/2005/pfx
+pfx=$WORK/home/.local/share/Steam/steamapps/compatdata/2005/pfx
+env -u WINEPREFIX HOME="$WORK/home" "$BIGPATCH" plan --pack d/pack/files.data >steam.native 2>&1
+status=$?
+[ $status -eq 0 ] && grep -qxF "game: found in the Wine prefix $pfx" steam.native &&
+    ok "a 64-bit prefix made by Wine is found as Proton's" || fail "the prefix as Proton's: status $status, $(cat steam.native)"
 finish
