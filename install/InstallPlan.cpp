@@ -257,7 +257,8 @@ private:
         const std::string missing = pack_.Path() + " has no entry " + Quoted(planned.name);
         switch (planned.kind) {
         case RecordKind::Copy:
-            Fail(boxes::LooseEntryMissing(), why, missing + " to copy into the game folder as " + Quoted(planned.target + planned.name));
+            Fail(boxes::LooseEntryMissing(), why,
+                 missing + " to copy into the game folder as " + Quoted(planned.target + planned.name));
         case RecordKind::Add:
             Fail(boxes::AddEntryMissing(planned.path, planned.name, pack_.Path()), why,
                  missing + " to add to " + planned.path);

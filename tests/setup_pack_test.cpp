@@ -70,8 +70,9 @@ TEST_F(SetupPackTest, NeitherFolderHoldingItNamesBoth)
 {
     const SetupPack pack = FindSetupPack(ProgramFolder(), false);
     EXPECT_EQ(pack.path, "files.data");
-    EXPECT_EQ(os::ShownText(pack.notFound), "files.data: not found in " + current.Str() + " (the current folder) nor in " +
-                                                program.Str() + " (beside setup.exe)");
+    EXPECT_EQ(os::ShownText(pack.notFound),
+              "files.data: not found in " + current.Str() + " (the current folder) nor in " + program.Str() +
+                  " (beside setup.exe)");
     // Started from its own folder, that folder is named once.
     EXPECT_EQ(os::ShownText(FindSetupPack(os::PathFromHost(current.Str()), false).notFound),
               "files.data: not found in " + current.Str() + " (the current folder)");
