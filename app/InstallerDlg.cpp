@@ -3,6 +3,8 @@
 #include "app/WindowInstallUi.h"
 #include "install/GameFolder.h"
 #include "install/InstallRun.h"
+#include "install/SetupPack.h"
+#include "os/ProgramFolders.h"
 
 namespace {
 // The window's outer size and the button's place, in pixels: the backdrop
@@ -110,6 +112,11 @@ void CInstallerDlg::OnInstall() {
     CWindowInstallUi ui(*this);
     InstallRequest request;
     request.gameFolder = m_gameFolder;
+    request.gameNotFound = m_gameNotFound;
+    const std::string programFolder = os::ProgramFolder();
+    const SetupPack pack = FindSetupPack(programFolder, os::IsInTemporaryFolder(programFolder));
+    request.packPath = pack.path;
+    request.packNotFound = pack.notFound;
     RunInstall(request, m_records, ui);
 }
 
@@ -118,5 +125,7 @@ void CInstallerDlg::LoadInstallScript(const uint8_t* bytes, size_t length) {
 }
 
 void CInstallerDlg::ReadGameFolder() {
-    m_gameFolder = ::ReadGameFolder();
+    const GameFolderLookup lookup = LookUpGameFolder();
+    m_gameFolder = lookup.folder;
+    m_gameNotFound = lookup.detail;
 }

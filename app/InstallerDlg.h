@@ -28,11 +28,13 @@ public:
     void OnInstall();
     // Appends one record per whole 402 bytes of `bytes` to m_records.
     void LoadInstallScript(const uint8_t* bytes, size_t length);
-    // Sets m_gameFolder from the registry; empty when the game is not found.
+    // Sets m_gameFolder from the registry; empty when the game is not found,
+    // and then m_gameNotFound says where it looked.
     void ReadGameFolder();
 
     InstallRecordList m_records;
     std::string m_gameFolder;
+    std::string m_gameNotFound;  // when m_gameFolder is empty: where it was looked for
     HICON m_icon;
     CPictureButton m_installButton;
 

@@ -11,6 +11,8 @@
 
 #include "install/GameLock.h"
 
+struct InstallRequest;
+
 namespace cli {
 
 enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -43,10 +45,15 @@ void Print(const char* format, ...) BIGPATCH_PRINTF_LIKE(1, 2);
 void PrintTo(std::FILE* stream, const char* format, ...) BIGPATCH_PRINTF_LIKE(2, 3);
 
 // The game folder: `option` if given (with or without a trailing separator),
-// otherwise the registry lookup. Ends in a separator; empty when not found.
-// A folder found by searching the Wine prefixes is told on stderr; when
-// several prefixes hold the game, throws std::runtime_error listing them.
-std::string GameFolderFrom(const std::string& option);
+// otherwise the registry lookup. Ends in a separator; empty when not found,
+// after saying why on stderr, or into `notFound` when given. A folder found
+// by searching the Wine prefixes is told on stderr; when several prefixes
+// hold the game, throws std::runtime_error listing them.
+std::string GameFolderFrom(const std::string& option, std::string* notFound = nullptr);
+// What `install` and `plan` work on, said on stderr first ("game: PATH",
+// "pack: PATH"): the game folder of GameFolderFrom, with the cause for the
+// box when none is found, and the pack.
+InstallRequest InstallRequestFor(const std::string& gameOption, const std::string& packOption);
 // The game folder of a command that works on one, from GameFolderFrom; empty
 // after saying why it will not do: the registry names none, or the folder
 // does not exist.

@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "cli/ConsoleInstallUi.h"
 #include "install/GameFolder.h"
+#include "install/InstallPlan.h"
 #include "os/CodePage.h"
 #include "os/Console.h"
 #include "os/File.h"
@@ -49,7 +50,7 @@ void PrintTo(std::FILE* stream, const char* format, ...)
     va_end(arguments);
 }
 
-std::string GameFolderFrom(const std::string& option)
+std::string GameFolderFrom(const std::string& option, std::string* notFound)
 {
     if (option.empty()) {
         const GameFolderLookup lookup = LookUpGameFolder();
@@ -68,9 +69,12 @@ std::string GameFolderFrom(const std::string& option)
             }
             throw std::runtime_error(message);
         }
-        // The installer's box says only "not found"; the reason goes first.
-        if (lookup.folder.empty() && !lookup.detail.empty())
-            Error(ToHost(lookup.detail));
+        if (lookup.folder.empty() && !lookup.detail.empty()) {
+            if (notFound)
+                *notFound = lookup.detail;
+            else
+                Error(ToHost(lookup.detail));
+        }
         if (lookup.found.size() == 1)
             PrintTo(stderr, "game: found in the Wine prefix %s\n",
                     ToHost(os::HostText(lookup.found[0].winePrefix)).c_str());
@@ -80,6 +84,39 @@ std::string GameFolderFrom(const std::string& option)
     if (folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
     return folder;
+}
+
+namespace {
+
+// A path as the user would type it again: host text as spelled, the
+// program's separators as the host's.
+std::string Typed(const std::string& path)
+{
+    try {
+        return os::HostPath(path);
+    } catch (const FileError&) {
+        return ToHost(path);
+    }
+}
+
+}  // namespace
+
+InstallRequest InstallRequestFor(const std::string& gameOption, const std::string& packOption)
+{
+    InstallRequest request;
+    request.gameFolder = GameFolderFrom(gameOption, &request.gameNotFound);
+    if (request.gameFolder.empty()) {
+        if (request.gameNotFound.empty())
+            request.gameNotFound = "the game folder was not found in the registry";
+        if (request.gameNotFound.find("--game") == std::string::npos)
+            request.gameNotFound += "; give the game's folder with --game DIR";
+    }
+    request.packPath = FromHost(packOption);
+    if (!request.gameFolder.empty())
+        PrintTo(stderr, "game: %s\n", Typed(request.gameFolder).c_str());
+    PrintTo(stderr, "pack: %s\n", Typed(request.packPath).c_str());
+    std::fflush(stderr);
+    return request;
 }
 
 std::string GameOrError(const std::string& option)

@@ -35,9 +35,7 @@ std::optional<Journal> InstallOfTheSamePack(const std::string& game, const std::
 
 int Install(const std::string& game, const std::string& pack, bool again)
 {
-    InstallRequest request;
-    request.gameFolder = GameFolderFrom(game);
-    request.packPath = FromHost(pack);
+    const InstallRequest request = InstallRequestFor(game, pack);
     // Every add of a pack installed twice stands twice in its archive: a
     // second install is most likely a mistake. setup.exe installs again
     // when pressed again, as it always did.

@@ -113,11 +113,13 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
             failure["kind"] = "box";
             failure["text"] = JsonName(box->text);
             failure["caption"] = box->caption ? nlohmann::json(JsonName(*box->caption)) : nlohmann::json();
+            failure["cause"] = JsonName(box->cause);
         } else {
             const FileFailure& file = std::get<FileFailure>(stop->failure);
             failure["kind"] = "file error";
             failure["text"] = JsonName(file.path);
             failure["caption"] = JsonName(file.cause);
+            failure["cause"] = JsonName(file.path + ": " + file.cause);
         }
         out["failure"] = failure;
     } else {
@@ -130,9 +132,7 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
 
 int Plan(const std::string& game, const std::string& pack, bool json)
 {
-    InstallRequest request;
-    request.gameFolder = GameFolderFrom(game);
-    request.packPath = FromHost(pack);
+    const InstallRequest request = InstallRequestFor(game, pack);
     InstallPlan plan = PlanInstall(request);
     // Whose files and entries the records write over. A backup folder that
     // cannot be read marks nothing; the install itself says what is wrong.
@@ -152,7 +152,7 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     if (!stop)
         return kExitOk;
     std::fflush(stdout);
-    PrintTo(stderr, "%s\n", ToHost(FailureText(stop->failure)).c_str());
+    PrintTo(stderr, "%s\n", ToHost(FailureShownText(stop->failure)).c_str());
     return kExitFailed;
 }
 

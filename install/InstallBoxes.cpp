@@ -46,3 +46,9 @@ std::string FailureText(const InstallFailure& failure)
     const Box& box = std::get<Box>(failure);
     return (box.caption ? *box.caption + "\n" : std::string()) + box.text;
 }
+
+std::string FailureShownText(const InstallFailure& failure)
+{
+    const Box* box = std::get_if<Box>(&failure);
+    return box && !box->cause.empty() ? FailureText(failure) + "\n\n" + box->cause : FailureText(failure);
+}

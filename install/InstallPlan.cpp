@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <set>
 
 #include "archive/BigDirectory.h"
@@ -20,6 +21,7 @@
 #include "install/PathSafety.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
+#include "os/ProgramFolders.h"
 
 namespace {
 
@@ -54,6 +56,37 @@ std::string FolderOf(const std::string& path)
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// What is wrong with a file opened as an archive, in the reader's words,
+// but for the reader's terse word for a file of another kind.
+std::string ArchiveFault(const FileError& e)
+{
+    return e.Kind() == FileErrorKind::BadFormat && e.Cause() == "Bad ID" ? "not a BIG archive" : e.Cause();
+}
+
+bool IsFolder(const std::string& path)
+{
+    try {
+        return os::FolderExists(path);
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// The cause line of "error #0": the pack and what is wrong with it.
+std::string PackFault(const InstallRequest& request, const FileError& e)
+{
+    const std::string& path = request.packPath;
+    if (IsFolder(path))
+        return path + ": a folder, not a BIG archive";
+    if (e.Kind() == FileErrorKind::NotFound && e.Path() == path) {
+        if (!request.packNotFound.empty())
+            return request.packNotFound;
+        const std::string folder = os::FolderLookedIn(path);
+        return path + ": not found" + (folder.empty() ? std::string() : " in " + folder);
+    }
+    return e.Path() + ": " + ArchiveFault(e);
+}
 
 // Identifies a file as the file system does: two spellings of one file
 // give the same key (letter case, separators).
@@ -172,8 +205,11 @@ private:
         }
     }
 
-    [[noreturn]] void Fail(InstallFailure failure, std::string why)
+    // A box's cause, when not given, is what the plan found.
+    [[noreturn]] void Fail(InstallFailure failure, std::string why, std::string cause = {})
     {
+        if (Box* box = std::get_if<Box>(&failure))
+            box->cause = cause.empty() ? why : std::move(cause);
         PlanStop stop;
         stop.record = record_;
         stop.failure = std::move(failure);
@@ -195,10 +231,14 @@ private:
     void RefuseUnsafe(const PlannedRecord& planned, const std::string& relative)
     {
         if (LeavesGameFolder(relative))
-            Fail(boxes::UnsafePath(planned.target, planned.name), Quoted(relative) + " leaves the game folder");
+            Fail(boxes::UnsafePath(planned.target, planned.name), Quoted(relative) + " leaves the game folder",
+                 pack_.Path() + ": record " + std::to_string(record_) + " writes to " + Quoted(relative) +
+                     ", which leaves the game folder");
         if (IsInBackupFolder(relative))
             Fail(boxes::ReservedPath(planned.target, planned.name),
-                 Quoted(relative) + " lies in " + kBackupFolderName + ", where installs keep what undoes them");
+                 Quoted(relative) + " lies in " + kBackupFolderName + ", where installs keep what undoes them",
+                 pack_.Path() + ": record " + std::to_string(record_) + " writes to " + Quoted(relative) + ", in " +
+                     kBackupFolderName + ", where installs keep what undoes them");
     }
 
     // A file under the game folder in the one form the plan compares: the
@@ -214,10 +254,17 @@ private:
         if (index >= 0)
             return index;
         const std::string why = "the pack has no entry " + Quoted(planned.name);
+        const std::string missing = pack_.Path() + " has no entry " + Quoted(planned.name);
         switch (planned.kind) {
-        case RecordKind::Copy: Fail(boxes::LooseEntryMissing(), why);
-        case RecordKind::Add: Fail(boxes::AddEntryMissing(planned.path, planned.name, pack_.Path()), why);
-        default: Fail(boxes::ReplaceEntryMissing(planned.path, planned.name), why);
+        case RecordKind::Copy:
+            Fail(boxes::LooseEntryMissing(), why,
+                 missing + " to copy into the game folder as " + Quoted(planned.target + planned.name));
+        case RecordKind::Add:
+            Fail(boxes::AddEntryMissing(planned.path, planned.name, pack_.Path()), why,
+                 missing + " to add to " + planned.path);
+        default:
+            Fail(boxes::ReplaceEntryMissing(planned.path, planned.name), why,
+                 missing + " to replace in " + planned.path);
         }
     }
 
@@ -330,7 +377,9 @@ private:
         if (at < 0)
             Fail(boxes::EntryNotInArchive(planned.path, planned.name),
                  "replace of " + Quoted(planned.name) + ", which " + Quoted(planned.target) +
-                     " does not hold and no add before this one puts there");
+                     " does not hold and no add before this one puts there",
+                 planned.path + " has no entry " + Quoted(planned.name) + " to replace, and no add before this "
+                     "record puts one there");
         // The entry takes the pack's spelling of its name: the same name, so
         // the index of names still holds.
         SimEntry& found = entries_[static_cast<size_t>(at)];
@@ -376,17 +425,22 @@ private:
                 FailFile(e, "the pack cannot be read");
             broken_ = true;
             unopenable_.insert(key);
-            std::string why;
-            if (file.content != Content::Original)
+            std::string why, cause;
+            if (file.content != Content::Original) {
                 why = Quoted(planned.target) + ", as an earlier record of this pack writes it, is no archive the "
                       "installer can open (" + e.Cause() + ")";
-            else if (os::FolderExists(planned.path))
+                cause = planned.path + ", as an earlier record of this pack writes it: " + ArchiveFault(e);
+            } else if (os::FolderExists(planned.path)) {
                 why = "the game's " + Quoted(planned.target) + " cannot be read (it is a folder)";
-            else if (!plan_.files[file.planIndex].existed)
+                cause = planned.path + ": a folder, not a BIG archive";
+            } else if (!plan_.files[file.planIndex].existed) {
                 why = "the game has no " + Quoted(planned.target) + " and no record before this one makes it";
-            else
+                cause = planned.path + ": not found, and no record before this one makes it";
+            } else {
                 why = "the game's " + Quoted(planned.target) + " cannot be read (" + e.Cause() + ")";
-            Fail(boxes::ArchiveUnopenable(), why);
+                cause = planned.path + ": " + ArchiveFault(e);
+            }
+            Fail(boxes::ArchiveUnopenable(), why, cause);
         }
     }
 
@@ -541,23 +595,40 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
 {
     pack = PackInHand{};
     if (request.gameFolder.empty())
-        return StoppedBeforeProgress(request.gameFolder, boxes::GameNotFound(), "the game folder is not known");
+        return StoppedBeforeProgress(request.gameFolder,
+                                     WithCause(boxes::GameNotFound(), request.gameNotFound.empty()
+                                                                          ? "no game folder was given"
+                                                                          : request.gameNotFound),
+                                     "the game folder is not known");
+    const std::string outOfMemory = request.packPath + ": not enough memory for it";
     try {
         pack.archive.emplace(BigReader::Open(request.packPath));
     } catch (const FileError& e) {
-        return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
+        return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), PackFault(request, e)),
+                                     e.Describe());
+    } catch (const std::bad_alloc&) {
+        return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), outOfMemory),
+                                     outOfMemory);
     } catch (const std::exception& e) {
-        return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), request.packPath + ": " + e.what());
+        return StoppedBeforeProgress(request.gameFolder,
+                                     WithCause(boxes::PackUnreadable(), request.packPath + ": " + e.what()),
+                                     request.packPath + ": " + e.what());
     }
     const int32_t scriptIndex = pack.archive->FindEntry(kInstallScriptName);
     if (scriptIndex < 0)
-        return StoppedBeforeProgress(request.gameFolder, boxes::NoScript(),
-                                     request.packPath + " has no entry " + kInstallScriptName);
+        return StoppedBeforeProgress(
+            request.gameFolder,
+            WithCause(boxes::NoScript(), request.packPath + " has no entry " + Quoted(kInstallScriptName)),
+            request.packPath + " has no entry " + kInstallScriptName);
     std::vector<uint8_t> script;
     try {
         script = pack.archive->Read(scriptIndex);
     } catch (const FileError& e) {
-        return StoppedBeforeProgress(request.gameFolder, boxes::PackUnreadable(), e.Describe());
+        return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), PackFault(request, e)),
+                                     e.Describe());
+    } catch (const std::bad_alloc&) {
+        return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), outOfMemory),
+                                     outOfMemory);
     }
     LoadInstallScript(script.data(), script.size(), pack.records);
     InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode, request.view);

@@ -30,6 +30,12 @@ struct InstallRequest {
     // game folder as it is. Only a restore making later installs again
     // gives one.
     const GameView* view = nullptr;
+    // When the game folder is empty: where the game was looked for and how
+    // to name it, the cause the box gives (GameFolder.h's detail).
+    std::string gameNotFound = {};
+    // When no pack is found at packPath: where it was looked for, when that
+    // is more than packPath's own folder (setup.exe looks in two).
+    std::string packNotFound = {};
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);

@@ -30,7 +30,8 @@ public:
     virtual void BeginWaiting(const std::string& text) { (void)text; }
     virtual void EndWaiting() {}
 
-    // A box with an OK button only. No caption means the application's name.
+    // A box with an OK button only, its text as it is shown (Show: the
+    // cause included). No caption means the application's name.
     virtual void ShowBox(const std::string& text, const std::optional<std::string>& caption,
                          BoxIcon icon) = 0;
 
@@ -38,12 +39,15 @@ public:
     // the application's name as caption) naming the file and the cause.
     virtual void ReportFileError(const std::string& path, const std::string& cause) = 0;
 
-    // Either kind of failure, shown as its kind is shown.
+    // Either kind of failure, shown as its kind is shown: a box with its
+    // cause after its text, the same on every screen.
     void Show(const InstallFailure& failure)
     {
-        if (const auto* file = std::get_if<FileFailure>(&failure))
+        if (const auto* file = std::get_if<FileFailure>(&failure)) {
             ReportFileError(file->path, file->cause);
-        else
-            ShowBox(std::get<Box>(failure).text, std::get<Box>(failure).caption, std::get<Box>(failure).icon);
+        } else {
+            const Box& box = std::get<Box>(failure);
+            ShowBox(BoxShownText(box), box.caption, box.icon);
+        }
     }
 };

@@ -16,6 +16,7 @@
 #include "install/InstallScript.h"
 #include "install/InstallUi.h"
 #include "os/FaultInjection.h"
+#include "os/PathText.h"
 
 namespace fixtures {
 
@@ -110,6 +111,19 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A box as shown: exactly `text`, an empty line, then one line of cause
+// that holds every one of `causeSays` (the file it names, what is wrong),
+// host text in it as the user reads it.
+inline void ExpectBox(const std::string& shown, const std::string& text, const std::vector<std::string>& causeSays)
+{
+    ASSERT_EQ(shown.substr(0, text.size() + 2), text + "\n\n") << shown;
+    const std::string cause = os::ShownText(shown.substr(text.size() + 2));
+    EXPECT_FALSE(cause.empty()) << shown;
+    EXPECT_EQ(cause.find('\n'), std::string::npos) << cause;
+    for (const std::string& words : causeSays)
+        EXPECT_NE(cause.find(words), std::string::npos) << "the cause lacks \"" << words << "\": " << cause;
+}
 
 // Shows nothing; keeps the last box's text (or "path: cause"), for a
 // failure message.

@@ -64,9 +64,13 @@ TEST_F(InstallRunTest, EmptyGameFolderTouchesNothing)
     request.gameFolder.clear();
     EXPECT_EQ(Run(), InstallOutcome::Failed);
     EXPECT_EQ(ui.events, Events{"box"});
-    EXPECT_EQ(ui.boxText, "error! fifa not found!!");
+    ExpectBox(ui.boxText, "error! fifa not found!!", {"no game folder"});
     EXPECT_FALSE(ui.boxCaption);
     EXPECT_EQ(ui.boxIcon, BoxIcon::None);
+    // Where the lookup looked is the cause, as the lookup said it.
+    request.gameNotFound = "HKEY_LOCAL_MACHINE\\SOFTWARE\\EA SPORTS\\FIFA 2005 has no value";
+    EXPECT_EQ(Run(), InstallOutcome::Failed);
+    ExpectBox(ui.boxText, "error! fifa not found!!", {request.gameNotFound});
 }
 
 TEST_F(InstallRunTest, PackProblemsGiveTheirBoxesBeforeAnyProgress)
@@ -75,21 +79,39 @@ TEST_F(InstallRunTest, PackProblemsGiveTheirBoxesBeforeAnyProgress)
         const char* what;
         std::function<void()> make;
         const char* box;
+        std::vector<std::string> cause;
     };
+    const std::string pack = request.packPath;
+    const std::string folder = packFolder.Path().string() + "/";
+    // The damaged archive's cause is the reader's own words, as `pack check` gives them.
+    const Bytes cut = [] {
+        const std::string path = (fs::temp_directory_path() / "bigpatch-cut-pack.big").string();
+        WriteBig(path, {{"install.exec", Bytes(402, 0)}});
+        Bytes whole = ReadFile(path);
+        fs::remove(path);
+        whole.resize(whole.size() - 10);
+        return whole;
+    }();
     const Case cases[] = {
-        {"no pack", [] {}, "error #0"},
-        {"not a BIG archive", [&] { WriteFile(request.packPath, B("this is no archive")); }, "error #0"},
-        {"damaged pack", [&] { WriteFile(request.packPath, B("BIGF\0\0\0\0\0\0\0\x05")); }, "error #0"},
-        {"no script", [&] { WriteBig(request.packPath, {{"other.txt", B("x")}}); }, "error #1"},
+        {"no pack", [] {}, "error #0", {pack + ": not found in " + folder}},
+        {"not a BIG archive", [&] { WriteFile(pack, B("this is no archive")); }, "error #0",
+         {pack + ": not a BIG archive"}},
+        {"a folder", [&] { fs::create_directory(pack); }, "error #0", {pack + ": a folder, not a BIG archive"}},
+        {"damaged pack", [&] { WriteFile(pack, B("BIGF\0\0\0\0\0\0\0\x05")); }, "error #0",
+         {pack + ": damaged BIG archive: the file ends inside the header"}},
+        {"cut short", [&] { WriteFile(pack, cut); }, "error #0",
+         {pack + ": damaged BIG archive: entry 0 (\"install.exec\")", "reaches past the end of the file"}},
+        {"no script", [&] { WriteBig(pack, {{"other.txt", B("x")}}); }, "error #1",
+         {pack + " has no entry \"install.exec\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(request.packPath);
+        fs::remove_all(pack);
         c.make();
         const auto before = Snapshot(game.Path());
         EXPECT_EQ(Run(), InstallOutcome::Failed);
         EXPECT_EQ(ui.events, Events{"box"});
-        EXPECT_EQ(ui.boxText, c.box);
+        ExpectBox(ui.boxText, c.box, c.cause);
         EXPECT_FALSE(ui.boxCaption);
         EXPECT_EQ(Snapshot(game.Path()), before);
     }
@@ -222,26 +244,44 @@ TEST_F(InstallRunTest, FailingRecordsGiveTheirBoxes)
         Rec record;
         std::string text;
         std::optional<std::string> caption;
+        std::vector<std::string> cause;
     };
     const std::string g = game.Str();
+    const std::string p = request.packPath;
+    const std::string unsafe = "error! unsafe path in files.data:\n";
     const Case cases[] = {
-        {"loose file not in pack", {"missing.txt", "", 0, 0}, "error #1\nFile no found in files.data!!!", std::nullopt},
-        {"archive cannot open", {"in.txt", "data\\none.big", 1, 0}, "error opening big!!!", std::nullopt},
+        {"loose file not in pack", {"missing.txt", "", 0, 0}, "error #1\nFile no found in files.data!!!", std::nullopt,
+         {p + " has no entry \"missing.txt\""}},
+        {"archive not there", {"in.txt", "data\\none.big", 1, 0}, "error opening big!!!", std::nullopt,
+         {g + "data\\none.big: not found"}},
+        {"archive is a folder", {"in.txt", "data\\dir.big", 1, 0}, "error opening big!!!", std::nullopt,
+         {g + "data\\dir.big: a folder, not a BIG archive"}},
+        {"archive is no archive", {"in.txt", "data\\text.big", 1, 0}, "error opening big!!!", std::nullopt,
+         {g + "data\\text.big: not a BIG archive"}},
         {"add not in pack", {"missing.txt", "data\\a.big", 1, 0}, g + "data\\a.big\nOperation: addmissing.txt",
-         request.packPath},
+         request.packPath, {p + " has no entry \"missing.txt\" to add to " + g + "data\\a.big"}},
         {"replace not in pack", {"missing.txt", "data\\a.big", 1, 1},
-         g + "data\\a.big\nOperation: replace\n\t\t\t\t\t\t\tfile not exists in files.data\nmissing.txt", std::nullopt},
-        {"replace not in archive", {"IN.txt", "data\\a.big", 1, 1}, g + "data\\a.big\nIN.txt", g + "data\\a.big"},
+         g + "data\\a.big\nOperation: replace\n\t\t\t\t\t\t\tfile not exists in files.data\nmissing.txt", std::nullopt,
+         {p + " has no entry \"missing.txt\" to replace in " + g + "data\\a.big"}},
+        {"replace not in archive", {"IN.txt", "data\\a.big", 1, 1}, g + "data\\a.big\nIN.txt", g + "data\\a.big",
+         {g + "data\\a.big has no entry \"IN.txt\" to replace"}},
         {"unsafe archive target", {"in.txt", "data\\..\\..\\a.big", 1, 0},
-         "error! unsafe path in files.data:\ndata\\..\\..\\a.big\nin.txt", std::nullopt},
-        {"unsafe loose target", {"in.txt", "..\\", 0, 0}, "error! unsafe path in files.data:\n..\\\nin.txt", std::nullopt},
-        {"drive in target", {"in.txt", "C:\\", 0, 0}, "error! unsafe path in files.data:\nC:\\\nin.txt", std::nullopt},
+         unsafe + "data\\..\\..\\a.big\nin.txt", std::nullopt, {p + ": record 1", "leaves the game folder"}},
+        {"unsafe loose target", {"in.txt", "..\\", 0, 0}, unsafe + "..\\\nin.txt", std::nullopt,
+         {p + ": record 1 writes to \"..\\in.txt\", which leaves the game folder"}},
+        {"drive in target", {"in.txt", "C:\\", 0, 0}, unsafe + "C:\\\nin.txt", std::nullopt,
+         {"leaves the game folder"}},
         {"network prefix", {"in.txt", "\\\\server\\share\\a.big", 1, 1},
-         "error! unsafe path in files.data:\n\\\\server\\share\\a.big\nin.txt", std::nullopt},
-        {"stream", {"in.txt", "data\\a.big:evil", 1, 0}, "error! unsafe path in files.data:\ndata\\a.big:evil\nin.txt",
-         std::nullopt},
+         unsafe + "\\\\server\\share\\a.big\nin.txt", std::nullopt, {"leaves the game folder"}},
+        {"stream", {"in.txt", "data\\a.big:evil", 1, 0}, unsafe + "data\\a.big:evil\nin.txt", std::nullopt,
+         {"leaves the game folder"}},
+        {"backup folder", {"in.txt", "bigpatch-backup\\", 0, 0},
+         "error! reserved path in files.data:\nbigpatch-backup\\\nin.txt", std::nullopt,
+         {p + ": record 1 writes to \"bigpatch-backup\\in.txt\", in bigpatch-backup"}},
     };
     WriteBig(Data("a.big"), {{"other.txt", B("o")}});
+    fs::create_directory(Data("dir.big"));
+    WriteFile(Data("text.big"), B("no archive at all"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakePack({c.record}, {{"in.txt", B("in")}});
@@ -249,7 +289,7 @@ TEST_F(InstallRunTest, FailingRecordsGiveTheirBoxes)
         EXPECT_EQ(Run(), InstallOutcome::Failed);
         // The check finds it before the first record's step.
         EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 5", "destroy", "box"}));
-        EXPECT_EQ(ui.boxText, c.text);
+        ExpectBox(ui.boxText, c.text, c.cause);
         EXPECT_EQ(ui.boxCaption, c.caption);
         EXPECT_EQ(ui.boxIcon, BoxIcon::None);
         EXPECT_EQ(Snapshot(game.Path()), before);
@@ -261,10 +301,10 @@ TEST_F(InstallRunTest, LooseEntryNameFromThePackCannotEscapeEither)
     MakePack({{"x.txt", "", 0, 0}}, {{"..\\x.txt", B("x")}});
     // The script names x.txt; the lookup does not find the pack's "..\x.txt".
     EXPECT_EQ(Run(), InstallOutcome::Failed);
-    EXPECT_EQ(ui.boxText, "error #1\nFile no found in files.data!!!");
+    ExpectBox(ui.boxText, "error #1\nFile no found in files.data!!!", {"has no entry \"x.txt\""});
     MakePack({{"..\\x.txt", "", 0, 0}}, {{"..\\x.txt", B("x")}});
     EXPECT_EQ(Run(), InstallOutcome::Failed);
-    EXPECT_EQ(ui.boxText, "error! unsafe path in files.data:\n\n..\\x.txt");
+    ExpectBox(ui.boxText, "error! unsafe path in files.data:\n\n..\\x.txt", {"leaves the game folder"});
     EXPECT_FALSE(fs::exists(game.Path().parent_path() / "x.txt"));
 }
 

@@ -91,7 +91,8 @@ TEST_F(InstallSafetyTest, APackFailingAtItsLastRecordChangesNothing)
     RecordingUi ui;
     EXPECT_EQ(Install(game, ui), InstallOutcome::Failed);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"progress Wait, installing...", "range 8", "destroy", "box"}));
-    EXPECT_EQ(ui.boxText, game + "data\\zdata_03.big\ngone.txt");
+    ExpectBox(ui.boxText, game + "data\\zdata_03.big\ngone.txt",
+              {game + "data\\zdata_03.big has no entry \"gone.txt\" to replace"});
     EXPECT_EQ(ui.boxCaption, game + "data\\zdata_03.big");
     EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));  // not even the journal's folder
 }

@@ -51,6 +51,24 @@ for entry in "${cases[@]}"; do
         fail "$arguments (registry: $registry): status $status, stderr [$(cat err)], wanted [$want]"
     fi
 done
+# install and plan keep the box, and its cause says where the game was
+# looked for and how to name it; the lookup's reason is not said twice.
+registry_names_nothing
+for command in install plan; do
+    "$BIGPATCH" $command --pack d/pack/files.data >out 2>err
+    python3 - err <<'PY' && ok "$command: the cause names the key and --game" || fail "$command: stderr [$(cat err)]"
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+assert lines[-1] == "", lines
+assert lines[:-1][-3:-1] == ["error! fifa not found!!", ""], lines
+cause = lines[-2]
+assert 'HKEY_LOCAL_MACHINE\\SOFTWARE\\EA SPORTS\\FIFA 2005 has no value "Install Dir"' in cause, cause
+assert "--game DIR" in cause, cause
+assert "prefix" in cause, cause
+assert not any(l.startswith("bigpatch:") for l in lines), lines
+assert lines[0] == "pack: d/pack/files.data", lines
+PY
+done
 [ ! -e built.data ] || fail "a build refused for its game folder wrote the pack"
 [ ! -e "$registered" ] || fail "a command made the missing game folder"
 

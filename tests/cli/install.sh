@@ -35,48 +35,70 @@ make_pack unc 'banner.fsh|\\server\share\x.big|1|0'
 # ". " is the folder itself on Windows, a folder of that name elsewhere.
 make_pack dotblank 'readme.txt|docs\. \|0|0'
 
+# case|the box's text|what its cause line says
 cases=(
-  "nopack|error #0"
-  "notbig|error #0"
-  "noscript|error #1"
+  "nopack|error #0|files.data: not found in $WORK/nopack/"
+  "notbig|error #0|files.data: not a BIG archive"
+  "noscript|error #1|files.data has no entry \"install.exec\""
   "missing|error #1
-File no found in files.data!!!"
-  "notarget|error opening big!!!"
+File no found in files.data!!!|files.data has no entry \"nothere.txt\""
+  "notarget|error opening big!!!|$GAME\\data\\zdata_77.big: not found"
   "notinarchive|$GAME\\data\\zdata_02.big
-banner.fsh"
+banner.fsh|$GAME\\data\\zdata_02.big has no entry \"banner.fsh\" to replace"
   "escape|error! unsafe path in files.data:
 ..\\..\\
-readme.txt"
+readme.txt|files.data: record 1 writes to \"..\\..\\readme.txt\", which leaves the game folder"
   "drive|error! unsafe path in files.data:
 C:\\
-readme.txt"
+readme.txt|which leaves the game folder"
   "unc|error! unsafe path in files.data:
 \\\\server\\share\\x.big
-banner.fsh"
+banner.fsh|which leaves the game folder"
   "dotblank|error! unsafe path in files.data:
 docs\\. \\
-readme.txt"
+readme.txt|which leaves the game folder"
 )
 for entry in "${cases[@]}"; do
     folder=${entry%%|*}
     want=${entry#*|}
+    cause=${want##*|}
+    want=${want%|*}
     before=$(snapshot)
     (cd "$WORK/$folder" && "$BIGPATCH" install --game "$GAME" >"$WORK/out" 2>"$WORK/err")
     status=$?
     [ "$status" -eq 1 ] || fail "$folder: exit $status, wanted 1"
-    # The box's text stands whole in stderr, line feeds included.
-    python3 - "$WORK/err" "$want" <<'PY' || fail "$folder: stderr lacks the box text: $(cat "$WORK/err")"
+    # The box's text stands whole in stderr, line feeds included, then an
+    # empty line and the cause, its last line.
+    python3 - "$WORK/err" "$want" "$cause" <<'PY' || fail "$folder: stderr lacks the box and its cause: $(cat "$WORK/err")"
 import sys
-sys.exit(0 if sys.argv[2] in open(sys.argv[1], encoding='utf-8', errors='replace').read() else 1)
+err = open(sys.argv[1], encoding='utf-8', errors='replace').read()
+box, _, cause = err.rpartition("\n\n")
+sys.exit(0 if box.endswith("\n" + sys.argv[2]) and sys.argv[3] in cause and cause.count("\n") == 1 else 1)
 PY
     grep -q "Setup complete" "$WORK/out" && fail "$folder: said Setup complete"
     [ "$(snapshot)" = "$before" ] || fail "$folder: files changed"
 done
 
+# plan gives the same box and cause, on stderr and in its JSON.
+(cd "$WORK/notbig" && "$BIGPATCH" plan --game "$GAME" >/dev/null 2>"$WORK/err")
+[ "$(tail -n 3 "$WORK/err")" = "error #0
+
+files.data: not a BIG archive" ] || fail "plan of notbig: $(cat "$WORK/err")"
+(cd "$WORK/missing" && "$BIGPATCH" plan --json --game "$GAME" >"$WORK/plan.json" 2>/dev/null)
+json_check "$WORK/plan.json" '
+f = doc["failure"]
+assert f["text"] == "error #1\nFile no found in files.data!!!", f
+assert f["message"] == f["text"], f
+assert f["cause"].startswith("files.data has no entry \"nothere.txt\""), f
+' || fail "plan --json of missing: $(cat "$WORK/plan.json")"
+
 # Success, with and without a trailing separator on --game.
 cp -r "$GAME" "$WORK/game2"
 (cd "$WORK/good" && "$BIGPATCH" install --game "$GAME" >"$WORK/out" 2>"$WORK/err") || fail "good pack: exit $?: $(cat "$WORK/err")"
 [ "$(tail -n 1 "$WORK/out")" = "Setup complete" ] || fail "good pack: last line is not Setup complete"
+# Which game and which pack, on stderr before anything else.
+[ "$(head -n 2 "$WORK/err")" = "game: $GAME/
+pack: files.data" ] || fail "good pack: stderr does not begin with game: and pack: $(cat "$WORK/err")"
 (cd "$WORK/good" && "$BIGPATCH" install --game "$WORK/game2/" >/dev/null 2>&1) || fail "trailing separator: exit $?"
 cmp -s "$GAME/readme.txt" "$WORK/game2/readme.txt" || fail "loose file differs between the two installs"
 cmp -s "$GAME/data/zdata_02.big" "$WORK/game2/data/zdata_02.big" || fail "archive differs between the two installs"

@@ -85,10 +85,12 @@ for folder in 'Игры\FIFA 2005' '日本語\FIFA 2005'; do
     runw restore.txt restore --game "$windows" && sums "$game" | cmp -s - pristine.txt &&
         ok "$windows: restore gives back every byte" || fail "$windows: restore: $(cat restore.txt.err)"
 
-    # The progress line on a console is cleared with blanks, not escapes.
+    # The progress line on a console is cleared with blanks, not escapes;
+    # the game and the pack are named first, as spelled.
     console on-console.txt install --game "$windows" --pack 'C:\files.data'
-    if [ "$(cat on-console.txt.exit)" = 0 ] && [ "$(sed '/^$/d' on-console.txt)" = "$(printf 'ok\nSetup complete')" ]; then
-        ok "$windows: an install on a console leaves only its box"
+    if [ "$(cat on-console.txt.exit)" = 0 ] &&
+        [ "$(sed '/^$/d' on-console.txt)" = "$(printf 'game: %s\\\npack: C:\\files.data\nok\nSetup complete' "$windows")" ]; then
+        ok "$windows: an install on a console names the game and the pack, then leaves only its box"
     else
         fail "$windows: an install on a console shows [$(cat -A on-console.txt)], exit $(cat on-console.txt.exit)"
     fi

@@ -77,6 +77,21 @@ start_setup() {
     SETUP_PID=$!
 }
 
+# Starts setup.exe copied into PROGRAM_FOLDER with CURRENT_FOLDER as its
+# current folder, as a shortcut or a launcher may start it.
+start_setup_elsewhere() {
+    local program=$1 current=$2
+    cp "$SETUP_EXE" "$program/setup.exe"
+    (cd "$current" && exec wine "$program/setup.exe" >"$WORK/setup-$(date +%s%N).log" 2>&1) &
+    SETUP_PID=$!
+}
+
+# A folder as the driver prints it in a box's text: Wine's Z: drive,
+# backslashes doubled, ending in one (doubled).
+driver_folder() {
+    printf 'Z:%s\\\\' "$(printf '%s' "$1" | sed 's|/|\\\\|g')"
+}
+
 # Waits for setup.exe to end; prints its exit status.
 wait_setup() {
     local rc=0
