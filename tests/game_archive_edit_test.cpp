@@ -218,38 +218,45 @@ TEST_F(GameArchiveEditTest, TakingOutAnInstallUnderLaterEditsMakesTheEditsAgain)
 
 TEST_F(GameArchiveEditTest, EveryFailedOrInterruptedOperationOfAnEditLeavesTheGameAsItWas)
 {
-    const GameArchiveEdit edit = Renaming("data\\zdata_02.big", "b\\model.o", "b\\moved.o");
-    Files after;
-    long K = 0;
-    {
-        const std::string game = FreshGame();
-        os::CountingFaults counter(os::FaultMode::CountOnly);
-        os::SetFaultInjector(counter.Injector());
-        SilentUi ui;
-        const InstallOutcome outcome = Edit(game, edit, ui);
-        os::SetFaultInjector(nullptr);
-        ASSERT_EQ(outcome, InstallOutcome::Complete) << ui.last;
-        after = GameFiles(root / "game");
-        K = counter.Count();
+    // A rename (a step beside the script) and an add whose bytes stream from
+    // a file into the pack made for it (a record of its script).
+    WriteFile(root / "kit.fsh", Bytes(700, 'k'));
+    GameArchiveEdit add = WithBytes(RecordKind::Add, "data\\zdata_01.big", "new\\kit.fsh", {});
+    add.entries[0].file = (root / "kit.fsh").string();
+    for (const GameArchiveEdit& edit : {Renaming("data\\zdata_02.big", "b\\model.o", "b\\moved.o"), add}) {
+        SCOPED_TRACE(edit.title);
+        Files after;
+        long K = 0;
+        {
+            const std::string game = FreshGame();
+            os::CountingFaults counter(os::FaultMode::CountOnly);
+            os::SetFaultInjector(counter.Injector());
+            SilentUi ui;
+            const InstallOutcome outcome = Edit(game, edit, ui);
+            os::SetFaultInjector(nullptr);
+            ASSERT_EQ(outcome, InstallOutcome::Complete) << ui.last;
+            after = GameFiles(root / "game");
+            K = counter.Count();
+        }
+        ASSERT_GT(K, 20);
+        ASSERT_NE(after, before);
+        ProvenOperation operation;
+        operation.freshGame = [this] { return FreshGame(); };
+        operation.run = [this, &edit](const std::string& game) {
+            SilentUi ui;
+            return Edit(game, edit, ui) == InstallOutcome::Complete;
+        };
+        operation.state = [this, &after](const std::string& game) {
+            const Files now = GameFiles(root / "game");
+            if (now == before)
+                return GameState::Before;
+            return now == after && !ListJournals(game).empty() ? GameState::After : GameState::Neither;
+        };
+        const FaultTally failed = FailEveryOperation(operation, K);
+        EXPECT_EQ(failed.held, failed.runs) << ::testing::PrintToString(failed.losses);
+        const FaultTally ended = EndAtEveryOperation(operation, K);
+        EXPECT_EQ(ended.held, ended.runs) << ::testing::PrintToString(ended.losses);
     }
-    ASSERT_GT(K, 20);
-    ASSERT_NE(after, before);
-    ProvenOperation operation;
-    operation.freshGame = [this] { return FreshGame(); };
-    operation.run = [this, &edit](const std::string& game) {
-        SilentUi ui;
-        return Edit(game, edit, ui) == InstallOutcome::Complete;
-    };
-    operation.state = [this, &after](const std::string& game) {
-        const Files now = GameFiles(root / "game");
-        if (now == before)
-            return GameState::Before;
-        return now == after && !ListJournals(game).empty() ? GameState::After : GameState::Neither;
-    };
-    const FaultTally failed = FailEveryOperation(operation, K);
-    EXPECT_EQ(failed.held, failed.runs) << ::testing::PrintToString(failed.losses);
-    const FaultTally ended = EndAtEveryOperation(operation, K);
-    EXPECT_EQ(ended.held, ended.runs) << ::testing::PrintToString(ended.losses);
 }
 
 TEST(GameArchiveEditJournal, EditsGoThroughTheJournalAsTheyWereAndADamagedOneIsNoJournal)

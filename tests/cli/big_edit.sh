@@ -77,7 +77,8 @@ in_history 'big rename data\zdata_02.big anim\fans_00063.tvb anim\fans_renamed.t
 "$BIGPATCH" big add $z2 files/kit.fsh --name data/kits/kit.fsh >/dev/null || fail "big add in a game"
 [ "$(names $z2 | tr ' ' '\n' | tail -1)" = 'data\kits\kit.fsh' ] || fail "the added entry is not last"
 z3_first=$(first_of $game/data/zdata_03.big)
-"$BIGPATCH" big replace $game/data/zdata_03.big "$z3_first" files/two.txt >/dev/null || fail "big replace in a game"
+"$BIGPATCH" big replace --game $game $game/data/zdata_03.big "$z3_first" files/two.txt >/dev/null ||
+    fail "big replace with --game and the archive's own path"
 "$BIGPATCH" big extract $game/data/zdata_03.big "$z3_first" -C replaced >/dev/null &&
     [ "$(cat "replaced/$(echo "$z3_first" | tr '\\' /)")" = 'two!' ] || fail "the replaced entry's bytes"
 game_sound || fail "index or header files after four edits"
