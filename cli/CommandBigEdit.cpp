@@ -3,9 +3,11 @@
 // step (StreamedBigArchive: unchanged entries stream from the old file), and
 // its header file beside it is rewritten when there is one.
 //
-// An archive of a game folder is left to the install engine: a change there
-// must be journaled, the index rebuilt and the change undoable, so these
-// commands refuse one and say how to make the change as a pack.
+// An archive of a game folder is changed by the install engine instead, as
+// an install of its own (BigEditInGame.h): journaled, the index rebuilt,
+// listed in history and undone by restore. The checks here come first
+// either way, so that a missing entry or a taken name is said plainly and
+// nothing is started.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -13,56 +15,23 @@
 #include "archive/BigArchive.h"
 #include "archive/EntryNamePattern.h"
 #include "archive/StreamedBigArchive.h"
+#include "cli/BigEditInGame.h"
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "gameindex/FileIndex.h"
 #include "gameindex/RefPack.h"
 #include "os/File.h"
+#include "os/NameCompare.h"
 
 namespace cli {
 namespace {
 
-std::string FolderOf(const std::string& path)
+// Where the archive is read: as typed, or in the game when it was named by
+// its path there.
+std::string ArchivePath(const std::optional<GameArchivePlace>& place, const std::string& archiveOption)
 {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// The game folder an archive belongs to, as the user would name it: --game,
-// or the folder holding the archive's "data" folder when that one holds the
-// game's index. Empty for an archive of no game. Works on the host text the
-// user typed, whose folder names are the system's own.
-std::string GameOf(const std::string& archiveOption, const std::string& gameOption)
-{
-    if (!gameOption.empty())
-        return gameOption;
-    const std::string folder = FolderOf(archiveOption);  // ends in a separator, or is empty
-    if (folder.size() < 5)
-        return {};
-    const std::string name = folder.substr(0, folder.size() - 1);
-    const size_t cut = name.find_last_of("\\/");
-    const std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
-    bool isData = last.size() == 4;
-    for (size_t i = 0; isData && i < 4; ++i)
-        isData = (last[i] | 0x20) == "data"[i];
-    if (!isData || !os::FileExists(FromHost(folder + kIndexFileName)))
-        return {};
-    return cut == std::string::npos ? std::string(".") : name.substr(0, cut + 1);
-}
-
-// Refuses an archive of a game; true when the edit may go ahead.
-bool OutsideAnyGame(const std::string& command, const std::string& archiveOption, const std::string& archive,
-                    const std::string& gameOption)
-{
-    (void)archive;
-    const std::string game = GameOf(archiveOption, gameOption);
-    if (game.empty())
-        return true;
-    Error(archiveOption + " is an archive of the game in " + game + ": big " + command +
-          " does not change a game's archives in place, where restore could not undo it and the index "
-          "would no longer match. Make the change a pack (bigpatch pack init DIR, a manifest line, "
-          "bigpatch pack build, bigpatch install), or edit a copy of the archive");
-    return false;
+    const std::string typed = FromHost(archiveOption);
+    return !place || os::FileExists(typed) ? typed : place->gameFolder + place->archive;
 }
 
 // Writes the changed archive over itself, then its header file if it has one.
@@ -97,48 +66,90 @@ struct AddOptions {
     bool compress = false;
 };
 
-int Add(const AddOptions& options)
+// The files' names and bytes as entries; false after saying why not.
+bool EntriesToAdd(const AddOptions& options, const StreamedBigArchive& archive, bool inGame,
+                  std::vector<GameArchiveEdit::Entry>& entries)
 {
-    const std::string path = FromHost(options.archive);
-    if (!OutsideAnyGame("add", options.archive, path, options.game))
-        return kExitFailed;
-    if (!options.name.empty() && options.files.size() != 1) {
-        Error("big add: --name names one entry; give one FILE with it");
-        return kExitUsage;
-    }
-    StreamedBigArchive archive = StreamedBigArchive::Open(path);
-    // Each file stays open until the archive is written: its bytes stream
-    // from it then, unless they are compressed first.
-    std::vector<std::unique_ptr<os::InputFile>> sources;
     for (const std::string& file : options.files) {
-        const std::string filePath = FromHost(file);
+        GameArchiveEdit::Entry entry;
+        entry.file = FromHost(file);
         const size_t cut = file.find_last_of("\\/");
-        const std::string name = options.name.empty() ? NameFromHost(cut == std::string::npos ? file : file.substr(cut + 1))
-                                                      : SlashesAsBackslashes(NameFromHost(options.name));
-        if (archive.FindEntry(name) >= 0)
-            Warn(options.archive + " already holds \"" + ToHost(name) +
+        entry.name = options.name.empty() ? NameFromHost(cut == std::string::npos ? file : file.substr(cut + 1))
+                                          : SlashesAsBackslashes(NameFromHost(options.name));
+        if (inGame) {
+            // The install carries the bytes in a pack of its own, one entry
+            // of each name beside that pack's own entries.
+            if (IsEditPackOwnName(entry.name)) {
+                Error("big add: an entry named \"" + ToHost(entry.name) + "\" cannot go into an archive of a game "
+                      "(the install that carries it uses the name itself)");
+                return false;
+            }
+            for (const GameArchiveEdit::Entry& before : entries)
+                if (os::NamesEqualNoCase(before.name, entry.name)) {
+                    Error("big add: two files would be entries named \"" + ToHost(entry.name) +
+                          "\" of a game's archive; add them one at a time");
+                    return false;
+                }
+        }
+        if (archive.FindEntry(entry.name) >= 0)
+            Warn(options.archive + " already holds \"" + ToHost(entry.name) +
                  "\": a second entry of that name is added, and a lookup finds the first (big replace changes it)");
         if (options.compress) {
-            std::vector<uint8_t> bytes = os::ReadWholeFile(filePath);
+            std::vector<uint8_t> bytes = os::ReadWholeFile(entry.file);
             if (!LooksLikeRefPack(bytes.data(), bytes.size()) && bytes.size() <= kRefPackMaxSize) {
                 std::vector<uint8_t> packed = RefPackCompress(bytes);
                 if (packed.size() < bytes.size())
                     bytes = std::move(packed);
             }
+            entry.bytes = std::move(bytes);
+            entry.file.clear();
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+int Add(const AddOptions& options)
+{
+    bool failed = false;
+    const std::optional<GameArchivePlace> place = GameArchiveOf(options.archive, options.game, failed);
+    if (failed)
+        return kExitFailed;
+    if (!options.name.empty() && options.files.size() != 1) {
+        Error("big add: --name names one entry; give one FILE with it");
+        return kExitUsage;
+    }
+    StreamedBigArchive archive = StreamedBigArchive::Open(ArchivePath(place, options.archive));
+    GameArchiveEdit edit;
+    edit.kind = RecordKind::Add;
+    if (!EntriesToAdd(options, archive, place.has_value(), edit.entries))
+        return kExitFailed;
+    if (place) {
+        edit.title = EditTitle("add", *place);
+        for (const GameArchiveEdit::Entry& entry : edit.entries)
+            edit.title += " " + ToHost(entry.name);
+        return EditInGame(std::move(edit), *place);
+    }
+    // Each file stays open until the archive is written: its bytes stream
+    // from it then, unless they are compressed first.
+    std::vector<std::unique_ptr<os::InputFile>> sources;
+    for (size_t k = 0; k < edit.entries.size(); ++k) {
+        GameArchiveEdit::Entry& added = edit.entries[k];
+        if (added.file.empty()) {
             BigEntry entry;
-            entry.name = name;
-            entry.size = static_cast<uint32_t>(bytes.size());
-            entry.data = std::move(bytes);
+            entry.name = added.name;
+            entry.size = static_cast<uint32_t>(added.bytes.size());
+            entry.data = std::move(added.bytes);
             archive.AddEntry(std::move(entry));
             continue;
         }
-        sources.push_back(std::make_unique<os::InputFile>(filePath));
+        sources.push_back(std::make_unique<os::InputFile>(added.file));
         const os::InputFile& source = *sources.back();
         if (source.Size() > UINT32_MAX) {
-            Error(file + " holds more than an archive entry can (4 GiB)");
+            Error(options.files[k] + " holds more than an archive entry can (4 GiB)");
             return kExitFailed;
         }
-        archive.AddEntryFrom(name, source, 0, static_cast<uint32_t>(source.Size()));
+        archive.AddEntryFrom(added.name, source, 0, static_cast<uint32_t>(source.Size()));
     }
     return WriteBack(archive);
 }
@@ -146,10 +157,11 @@ int Add(const AddOptions& options)
 int Replace(const std::string& archiveOption, const std::string& gameOption, const std::string& name,
             const std::string& file)
 {
-    const std::string path = FromHost(archiveOption);
-    if (!OutsideAnyGame("replace", archiveOption, path, gameOption))
+    bool failed = false;
+    const std::optional<GameArchivePlace> place = GameArchiveOf(archiveOption, gameOption, failed);
+    if (failed)
         return kExitFailed;
-    StreamedBigArchive archive = StreamedBigArchive::Open(path);
+    StreamedBigArchive archive = StreamedBigArchive::Open(ArchivePath(place, archiveOption));
     const int32_t index = OneEntry(archive, archiveOption, name);
     if (index < 0)
         return kExitFailed;
@@ -159,16 +171,24 @@ int Replace(const std::string& archiveOption, const std::string& gameOption, con
         return kExitFailed;
     }
     const std::string kept = archive.GetEntry(index).name;
+    if (place) {
+        GameArchiveEdit edit;
+        edit.kind = RecordKind::Replace;
+        edit.title = EditTitle("replace", *place) + " " + ToHost(kept);
+        edit.entries.push_back({kept, FromHost(file), {}});
+        return EditInGame(std::move(edit), *place);
+    }
     archive.ReplaceEntryFrom(index, kept, source, 0, static_cast<uint32_t>(source.Size()));
     return WriteBack(archive);
 }
 
 int Delete(const std::string& archiveOption, const std::string& gameOption, const std::vector<std::string>& names)
 {
-    const std::string path = FromHost(archiveOption);
-    if (!OutsideAnyGame("delete", archiveOption, path, gameOption))
+    bool failed = false;
+    const std::optional<GameArchivePlace> place = GameArchiveOf(archiveOption, gameOption, failed);
+    if (failed)
         return kExitFailed;
-    StreamedBigArchive archive = StreamedBigArchive::Open(path);
+    StreamedBigArchive archive = StreamedBigArchive::Open(ArchivePath(place, archiveOption));
     std::vector<std::string> ansi;
     for (const std::string& name : names)
         ansi.push_back(NameFromHost(name));
@@ -182,6 +202,18 @@ int Delete(const std::string& archiveOption, const std::string& gameOption, cons
     }
     // From the last, so that each index still names its entry.
     std::sort(chosen.indices.rbegin(), chosen.indices.rend());
+    if (place) {
+        // Each taken out by its name: the first of that name once those
+        // after it are gone, which is the one chosen.
+        GameArchiveEdit edit;
+        edit.kind = RecordKind::Delete;
+        edit.title = EditTitle("delete", *place);
+        for (const std::string& name : names)
+            edit.title += " " + name;
+        for (const int32_t index : chosen.indices)
+            edit.edits.push_back({RecordKind::Delete, place->archive, archive.GetEntry(index).name, {}});
+        return EditInGame(std::move(edit), *place);
+    }
     for (const int32_t index : chosen.indices)
         archive.DeleteEntry(index);
     return WriteBack(archive);
@@ -190,10 +222,11 @@ int Delete(const std::string& archiveOption, const std::string& gameOption, cons
 int Rename(const std::string& archiveOption, const std::string& gameOption, const std::string& oldName,
            const std::string& newName)
 {
-    const std::string path = FromHost(archiveOption);
-    if (!OutsideAnyGame("rename", archiveOption, path, gameOption))
+    bool failed = false;
+    const std::optional<GameArchivePlace> place = GameArchiveOf(archiveOption, gameOption, failed);
+    if (failed)
         return kExitFailed;
-    StreamedBigArchive archive = StreamedBigArchive::Open(path);
+    StreamedBigArchive archive = StreamedBigArchive::Open(ArchivePath(place, archiveOption));
     const int32_t index = OneEntry(archive, archiveOption, oldName);
     if (index < 0)
         return kExitFailed;
@@ -207,6 +240,14 @@ int Rename(const std::string& archiveOption, const std::string& gameOption, cons
         Error(archiveOption + " already holds \"" + newName + "\": one name would stand for two entries");
         return kExitFailed;
     }
+    if (place) {
+        GameArchiveEdit edit;
+        edit.kind = RecordKind::Rename;
+        const std::string entry = archive.GetEntry(index).name;
+        edit.title = EditTitle("rename", *place) + " " + ToHost(entry) + " " + ToHost(name);
+        edit.edits.push_back({RecordKind::Rename, place->archive, entry, name});
+        return EditInGame(std::move(edit), *place);
+    }
     archive.RenameEntry(index, name);
     return WriteBack(archive);
 }
@@ -215,7 +256,8 @@ int Rename(const std::string& archiveOption, const std::string& gameOption, cons
 
 void AddBigEditCommands(CLI::App* big)
 {
-    const char* gameHelp = "the game folder ARCHIVE belongs to (its archives are not edited in place)";
+    const char* gameHelp =
+        "the game folder ARCHIVE belongs to: the edit is made as an install (history lists it, restore undoes it)";
 
     CLI::App* add = big->add_subcommand("add", "Add files to an archive as new entries, in place");
     static AddOptions addOptions;

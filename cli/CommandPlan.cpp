@@ -61,6 +61,8 @@ void PrintText(const InstallPlan& plan, const std::string& packPath, const Insta
                     Size(r.size) + ")";
             break;
         case RecordKind::None: line += " " + r.target; break;
+        case RecordKind::Delete: line += " " + r.name + " from " + r.target; break;
+        case RecordKind::Rename: line += " " + r.name + " to " + r.newName + " in " + r.target; break;
         }
         Print("%s\n", ToHost(line).c_str());
         if (const Journal* earlier = InstallNumbered(owners, r.overridesInstall))

@@ -25,6 +25,11 @@ Box EntryNotInArchive(const std::string& path, const std::string& name)
     return {path + "\n" + name, path, BoxIcon::None};
 }
 
+Box EntryNameTaken(const std::string& path, const std::string& name)
+{
+    return {path + "\n" + name + " is there already", path, BoxIcon::None};
+}
+
 Box UnsafePath(const std::string& target, const std::string& name)
 {
     return {"error! unsafe path in files.data:\n" + target + "\n" + name, std::nullopt, BoxIcon::None};

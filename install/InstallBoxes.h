@@ -20,6 +20,9 @@ Box ArchiveUnopenable();
 Box AddEntryMissing(const std::string& path, const std::string& name, const std::string& packPath);
 Box ReplaceEntryMissing(const std::string& path, const std::string& name);
 Box EntryNotInArchive(const std::string& path, const std::string& name);
+// A rename (an edit from the command line, never a script's) onto a name
+// the archive holds already.
+Box EntryNameTaken(const std::string& path, const std::string& name);
 // A record whose path would leave the game folder: the pack is refused.
 Box UnsafePath(const std::string& target, const std::string& name);
 // A record that would write into the install's own backup folder.

@@ -100,6 +100,9 @@ std::string Serialize(const Journal& journal)
     text("removes", journal.removes);
     for (const std::string& later : journal.reapplies)
         out << "reapply " << Escape(later) << "\n";
+    for (const ArchiveEdit& e : journal.edits)
+        out << "edit " << RecordKindName(e.kind) << ' ' << Escape(e.archive) << ' ' << Escape(e.entry) << ' '
+            << Escape(e.newName) << "\n";
     out << "records " << journal.records << "\n";
     for (const JournalFile& f : journal.files)
         out << "file " << PlannedFileKindName(f.kind) << ' ' << (f.existed ? 1 : 0) << ' ' << f.oldSize << ' '
@@ -167,6 +170,24 @@ bool Parse(const std::string& text, Journal& journal)
                     journal.removes = name;
                 else
                     journal.reapplies.push_back(name);
+            } else if (word == "edit") {
+                ArchiveEdit e;
+                std::string kind, archive, entry, newName;
+                words >> kind >> archive >> entry >> newName;
+                if (!words)
+                    return false;
+                e.kind = kind == RecordKindName(RecordKind::Delete)   ? RecordKind::Delete
+                         : kind == RecordKindName(RecordKind::Rename) ? RecordKind::Rename
+                                                                      : RecordKind::None;
+                e.archive = Unescape(archive);
+                e.entry = Unescape(entry);
+                e.newName = Unescape(newName);
+                // Made again by a restore: an edit that names no archive of
+                // the game is no journal of ours.
+                if (e.kind == RecordKind::None || e.archive.empty() || e.entry.empty() ||
+                    LeavesGameFolder(e.archive))
+                    return false;
+                journal.edits.push_back(std::move(e));
             } else if (word == "records") {
                 words >> journal.records;
             } else if (word == "file") {
@@ -203,6 +224,8 @@ bool Parse(const std::string& text, Journal& journal)
                 } else {
                     w.kind = kind == RecordKindName(RecordKind::Add)       ? RecordKind::Add
                              : kind == RecordKindName(RecordKind::Replace) ? RecordKind::Replace
+                             : kind == RecordKindName(RecordKind::Delete)  ? RecordKind::Delete
+                             : kind == RecordKindName(RecordKind::Rename)  ? RecordKind::Rename
                                                                            : RecordKind::None;
                     int second = 0;
                     std::string entry;
@@ -458,13 +481,24 @@ std::vector<JournalFile> JournalFilesOf(const InstallPlan& plan)
 std::vector<JournalWrite> JournalWritesOf(const InstallPlan& plan)
 {
     std::vector<JournalWrite> writes;
-    for (const PlannedRecord& r : plan.records)
-        if (r.file != kNoFile && r.kind != RecordKind::None)
+    for (const PlannedRecord& r : plan.records) {
+        if (r.file == kNoFile)
+            continue;
+        // An edit takes the entry it finds (in the archive's spelling) out
+        // of its name; a rename then writes the new one.
+        if (r.kind == RecordKind::Delete || r.kind == RecordKind::Rename) {
+            writes.push_back({r.file, RecordKind::Delete, r.entryName, false});
+            if (r.kind == RecordKind::Rename)
+                writes.push_back({r.file, RecordKind::Rename, r.newName, false});
+            continue;
+        }
+        if (r.kind != RecordKind::None)
             writes.push_back({r.file, r.kind,
                               r.kind == RecordKind::Add       ? r.name
                               : r.kind == RecordKind::Replace ? r.entryName
                                                               : std::string(),
                               r.addsSecond});
+    }
     return writes;
 }
 

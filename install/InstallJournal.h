@@ -56,8 +56,10 @@ struct JournalFile {
 // owner (InstallOwners.h).
 struct JournalWrite {
     size_t file = 0;  // the file written or changed: an index into the journal's files
-    RecordKind kind = RecordKind::Copy;  // Copy, Add or Replace
-    std::string entry;  // Add, Replace: the entry's name as it stands in the archive
+    // Copy, Add or Replace; an edit's Delete (of the entry) or Rename (to
+    // the entry, after a Delete of its old name).
+    RecordKind kind = RecordKind::Copy;
+    std::string entry;  // all but Copy: the entry's name as it stands in the archive
     bool second = false;  // Add: the archive held an entry of that name already
 };
 
@@ -85,6 +87,9 @@ struct Journal {
     size_t records = 0;
     std::vector<JournalFile> files;
     std::vector<JournalWrite> writes;  // in record order; empty in journals that predate them
+    // The edits of the game's archives it made after its script's records
+    // (ArchiveEdit.h), to make them again.
+    std::vector<ArchiveEdit> edits;
     bool readable = true;  // false: no whole journal in the folder
 
     // A restore taking one install out from under later ones is a journal

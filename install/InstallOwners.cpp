@@ -54,7 +54,8 @@ InstallOwners::InstallOwners(const std::vector<Journal>& journals)
             OwnedThing& owned = isEntry ? thing(EntryKey(file, w.entry), true, file, w.entry)
                                         : thing(FileKey(file), false, file, {});
             // An add of a second entry leaves the one the game reads; an add
-            // of the first of its name, a copy or a replace writes it.
+            // of the first of its name, a copy or a replace writes it, and a
+            // delete or rename decides what the game finds there too.
             const bool wins = !(w.kind == RecordKind::Add && w.second);
             if (!owned.touches.empty() && owned.touches.back().install == i) {
                 owned.touches.back().kind = w.kind;
@@ -104,7 +105,8 @@ void MarkOverrides(InstallPlan& plan, const InstallOwners& owners)
         const OwnedThing* owned = nullptr;
         if (r.kind == RecordKind::Copy)
             owned = owners.File(file);
-        else if (r.kind == RecordKind::Replace || r.addsSecond)
+        else if (r.kind == RecordKind::Replace || r.kind == RecordKind::Delete || r.kind == RecordKind::Rename ||
+                 r.addsSecond)
             // An entry of an archive that an install brought whole, as a
             // loose file, is that install's too.
             if (!(owned = owners.Entry(file, r.kind == RecordKind::Add ? r.name : r.entryName)))

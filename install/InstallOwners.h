@@ -12,6 +12,8 @@
 // write over what was there, so the install that made them owns it; an add
 // owns its entry only when it is the first of that name: a second entry
 // added beside another one is never read, and the owner stays as it was.
+// An edit's delete owns the name it took the entry from (the game finds
+// nothing there, or what else stands under it), a rename its new name.
 
 #include <string>
 #include <vector>

@@ -141,9 +141,9 @@ public:
         plan_.freeSpace = free_;
     }
 
-    void Walk(const InstallRecordList& records)
+    void Walk(const InstallRecordList& records, const std::vector<ArchiveEdit>& edits)
     {
-        plan_.recordCount = records.size();
+        plan_.recordCount = records.size() + edits.size();
         try {
             for (size_t k = 0; k < records.size(); ++k) {
                 const InstallRecord& record = *records[k];
@@ -171,6 +171,7 @@ public:
             // written back, never dropped.
             if (open_ && !plan_.records.empty())
                 Attempt(plan_.records.back(), [&] { plan_.records.back().writeBackAfter = WriteBack(); });
+            Edits(edits, records.size());
             record_ = 0;
             Index();
         } catch (const Stop& stop) {
@@ -389,6 +390,61 @@ private:
         found.size = source.size;
     }
 
+    // The edits after the script's records, numbered on from them: each
+    // opens its archive as a record does, and the archive is written back
+    // once the next edit names another one.
+    void Edits(const std::vector<ArchiveEdit>& edits, size_t scriptRecords)
+    {
+        for (size_t k = 0; k < edits.size(); ++k) {
+            const ArchiveEdit& edit = edits[k];
+            PlannedRecord& planned = plan_.records.emplace_back();
+            planned.number = scriptRecords + k + 1;
+            planned.kind = edit.kind;
+            planned.name = edit.entry;
+            planned.target = edit.archive;
+            planned.newName = edit.newName;
+            record_ = planned.number;
+            Attempt(planned, [&] { ArchiveEditStep(planned); });
+            if (open_ && (k + 1 == edits.size() || !ContinuesArchiveRun(edit.archive, edits[k + 1].archive)))
+                Attempt(planned, [&] { planned.writeBackAfter = WriteBack(); });
+        }
+    }
+
+    void ArchiveEditStep(PlannedRecord& planned)
+    {
+        RefuseUnsafe(planned, planned.target);
+        planned.path = game_ + planned.target;
+        if (open_ && openTarget_ != planned.target)
+            planned.writeBackBefore = WriteBack();
+        if (!open_) {
+            Open(planned);
+            planned.opensArchive = true;
+        }
+        planned.file = openFile_;
+        if (broken_)
+            throw Stop{{}, true};
+        const int32_t at = openNames_.Find(entries_, planned.name);
+        if (at < 0)
+            Fail(boxes::EntryNotInArchive(planned.path, planned.name),
+                 RecordKindName(planned.kind) + std::string(" of ") + Quoted(planned.name) + ", which " +
+                     Quoted(planned.target) + " does not hold");
+        const auto index = static_cast<size_t>(at);
+        planned.entryName = entries_[index].name;
+        planned.replacedSize = entries_[index].size;
+        if (planned.kind == RecordKind::Delete) {
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+        } else {
+            // One name for two entries would leave one of them unreadable.
+            const int32_t taken = openNames_.Find(entries_, planned.newName);
+            if (planned.newName.empty() || (taken >= 0 && taken != at))
+                Fail(boxes::EntryNameTaken(planned.path, planned.newName),
+                     "rename of " + Quoted(planned.name) + " to " + Quoted(planned.newName) + ", which " +
+                         Quoted(planned.target) + (planned.newName.empty() ? " cannot hold" : " holds already"));
+            entries_[index].name = planned.newName;
+        }
+        openNames_.Invalidate();
+    }
+
     // The directory the run would find at `path`: what an earlier record
     // left there, or the file on disk.
     std::vector<SimEntry> DirectoryAt(const std::string& path, SimFile& file)
@@ -583,11 +639,11 @@ const char* PlannedFileKindName(PlannedFileKind kind)
 }
 
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
-                        PlanMode mode, const GameView* view)
+                        PlanMode mode, const GameView* view, const std::vector<ArchiveEdit>& edits)
 {
     InstallPlan plan;
     Planner planner(gameFolder, pack, mode, view, plan);
-    planner.Walk(records);
+    planner.Walk(records, edits);
     return plan;
 }
 
@@ -631,7 +687,7 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
                                      outOfMemory);
     }
     LoadInstallScript(script.data(), script.size(), pack.records);
-    InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode, request.view);
+    InstallPlan plan = PlanRecords(request.gameFolder, *pack.archive, pack.records, mode, request.view, request.edits);
     plan.packIdentity = ReadPackIdentity(*pack.archive);
     return plan;
 }

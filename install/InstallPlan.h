@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/BigReader.h"
+#include "install/ArchiveEdit.h"
 #include "install/InstallFailure.h"
 #include "install/InstallScript.h"
 #include "install/PackIdentity.h"
@@ -36,6 +37,9 @@ struct InstallRequest {
     // When no pack is found at packPath: where it was looked for, when that
     // is more than packPath's own folder (setup.exe looks in two).
     std::string packNotFound = {};
+    // Edits of the game's archives planned after the script's records, each
+    // as a record of its own (ArchiveEdit.h).
+    std::vector<ArchiveEdit> edits = {};
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);
@@ -47,6 +51,7 @@ struct PlannedRecord {
     std::string target;      // the record's target
     std::string path;        // the file it touches: game folder + target (+ entry name)
     std::string entryName;   // the pack entry's own spelling (copy, replace)
+    std::string newName;     // rename: the name the entry takes
     int32_t packIndex = -1;  // the pack entry (copy, add, replace)
     uint64_t size = 0;       // the bytes it brings: the pack entry's size
     uint64_t replacedSize = 0;  // replace: the size of the entry it replaces
@@ -114,7 +119,7 @@ struct InstallPlan {
     std::vector<PlannedFile> files;
     uint64_t bytesToWrite = 0;  // the most the run holds written beside the game at once
     uint64_t freeSpace = 0;     // on the game folder's volume
-    size_t recordCount = 0;     // N, the records in the script
+    size_t recordCount = 0;     // N, the records in the script, and the edits after them
     std::vector<PlanStop> stops;  // FirstStop: at most one
     std::vector<PlanNote> notes;  // EveryStop only
 
@@ -136,4 +141,5 @@ InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode:
 
 // The plan of loaded records against an opened pack.
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,
-                        PlanMode mode = PlanMode::FirstStop, const GameView* view = nullptr);
+                        PlanMode mode = PlanMode::FirstStop, const GameView* view = nullptr,
+                        const std::vector<ArchiveEdit>& edits = {});

@@ -44,6 +44,7 @@ public:
     {
         journal_.pack = request.packPath;
         journal_.records = plan.recordCount;
+        journal_.edits = request.edits;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
     }
 
@@ -302,7 +303,7 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
     }
 
     ui.CreateProgress(boxes::kProgressText);
-    const int maximum = static_cast<int>(records.size()) + 4;
+    const int maximum = static_cast<int>(records.size() + request.edits.size()) + 4;
     ui.SetProgressRange(maximum);
 
     // The first record that would fail shows its box now, before anything

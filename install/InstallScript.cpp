@@ -10,6 +10,8 @@ const char* RecordKindName(RecordKind kind)
     case RecordKind::Add: return "add";
     case RecordKind::Replace: return "replace";
     case RecordKind::None: return "none";
+    case RecordKind::Delete: return "delete";
+    case RecordKind::Rename: return "rename";
     }
     return "?";
 }

@@ -37,8 +37,12 @@ enum class RecordKind {
     Add,      // intoArchive != 0, operation 0: appended to an archive
     Replace,  // intoArchive != 0, operation 1: an archive entry's bytes replaced
     None,     // intoArchive != 0, operation 2..255: changes nothing
+    // Steps no script can give: an edit of a game's archive made from the
+    // command line (install/ArchiveEdit.h). KindOfRecord never returns them.
+    Delete,   // an archive entry taken out
+    Rename,   // an archive entry given another name
 };
-const char* RecordKindName(RecordKind kind);  // "copy", "add", "replace", "none"
+const char* RecordKindName(RecordKind kind);  // "copy", "add", "replace", "none", "delete", "rename"
 RecordKind KindOfRecord(uint8_t intoArchive, uint8_t operation);
 
 using InstallRecordList = std::vector<std::unique_ptr<InstallRecord>>;

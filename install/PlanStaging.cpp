@@ -38,6 +38,8 @@ void PlanStaging::Stage(const BigReader& pack)
         case RecordKind::Add:
         case RecordKind::Replace: ApplyToArchive(pack, planned); break;
         case RecordKind::None: break;
+        case RecordKind::Delete:
+        case RecordKind::Rename: EditArchive(planned); break;
         }
         if (planned.writeBackAfter)
             WriteBack();
@@ -135,6 +137,23 @@ void PlanStaging::ApplyToArchive(const BigReader& pack, const PlannedRecord& pla
         open_->ReplaceEntryFrom(index, source.name, *packFile, at, source.size);
     else
         open_->ReplaceEntry(index, source.name, pack.Read(planned.packIndex));
+}
+
+void PlanStaging::EditArchive(const PlannedRecord& planned)
+{
+    // The plan found the entry (and the new name free); the archive changed
+    // since if not.
+    const int32_t index = open_->FindEntry(planned.name);
+    if (index < 0)
+        throw InstallStop{boxes::EntryNotInArchive(planned.path, planned.name)};
+    if (planned.kind == RecordKind::Delete) {
+        open_->DeleteEntry(index);
+        return;
+    }
+    const int32_t taken = open_->FindEntry(planned.newName);
+    if (taken >= 0 && taken != index)
+        throw InstallStop{boxes::EntryNameTaken(planned.path, planned.newName)};
+    open_->RenameEntry(index, planned.newName);
 }
 
 // The open archive and its header file, written into the folder.

@@ -60,6 +60,7 @@ private:
     void StageLooseFile(const BigReader& pack, const PlannedRecord& planned);
     void OpenArchive(const PlannedRecord& planned);
     void ApplyToArchive(const BigReader& pack, const PlannedRecord& planned);
+    void EditArchive(const PlannedRecord& planned);
     void WriteBack();
     // Where the game's file `path` is read, as the view has it.
     std::optional<std::string> GameSource(const std::string& path) const;

@@ -182,6 +182,7 @@ public:
             request.gameFolder = game_;
             request.packPath = InstallFolder(game_, later) + later.keptPack;
             request.view = &view_;
+            request.edits = later.edits;
             PackInHand pack;
             const InstallPlan plan = PlanInstall(request, pack);
             if (const PlanStop* stop = plan.Failure()) {

@@ -1,7 +1,9 @@
 #!/bin/bash
 # bigpatch big add | replace | delete | rename: an archive changed in place,
 # atomically, with its header file kept true; an archive of a game folder is
-# refused (nothing changed) with the way to make the change as a pack.
+# changed as an install of its own: its header file and the index rebuilt,
+# listed in history, undone byte for byte by restore, owned as a pack's
+# records are.
 source "$(dirname "$0")/common.bash" "$1"
 
 mkdir -p files
@@ -50,15 +52,63 @@ cmp -s a.big before.big || fail "a refused delete changed the archive"
 "$BIGPATCH" big extract a.big 'data/kits/home.fsh' -C out2 >/dev/null && cmp -s out2/data/kits/home.fsh files/kit.fsh ||
     fail "the renamed entry's bytes"
 
-# An archive of a game: refused, nothing changed, the pack route named.
-"$BIGPATCH" demo d --no-pack >/dev/null || die "demo"
-sum=$(md5sum d/game/data/zdata_02.big d/game/data/fifa.fat)
-for command in "add d/game/data/zdata_02.big files/one.txt" "delete d/game/data/zdata_02.big data/ini/foul_00060.ini" \
-    "rename d/game/data/zdata_02.big data/ini/foul_00060.ini x" "replace d/game/data/zdata_02.big data/ini/foul_00060.ini files/one.txt" \
-    "add a.big files/one.txt --game d/game"; do
+# An archive of a game: each edit an install of its own.
+"$BIGPATCH" demo d >/dev/null || die "demo"
+cp -a d/game game-before
+game=d/game
+z2=$game/data/zdata_02.big
+in_history() { "$BIGPATCH" history --game $game | grep -qF "$1"; }
+game_sound() { "$BIGPATCH" fat verify --game $game >/dev/null && bh_matches $z2 && bh_matches $game/data/zdata_03.big; }
+first_of() { "$BIGPATCH" big list "$1" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["entries"][0]["name"])'; }
+
+"$BIGPATCH" big delete $z2 data/ini/foul_00060.ini >out.txt || fail "big delete in a game"
+grep -qF 'made as install 0001' out.txt || fail "delete in a game: $(cat out.txt)"
+names $z2 | grep -qF 'data\ini\foul_00060.ini' && fail "the deleted entry is still there"
+in_history 'big delete data\zdata_02.big data/ini/foul_00060.ini' || fail "history of the delete: $("$BIGPATCH" history --game $game)"
+game_sound || fail "index or header file after the delete"
+
+"$BIGPATCH" big rename --game $game data/zdata_02.big anim/fans_00063.tvb 'anim\fans_renamed.tvb' >/dev/null ||
+    fail "big rename with --game and the archive's path in the game"
+"$BIGPATCH" big extract $z2 'anim/fans_renamed.tvb' -C renamed >/dev/null &&
+    cmp -s renamed/anim/fans_renamed.tvb <("$BIGPATCH" big extract game-before/data/zdata_02.big anim/fans_00063.tvb -C was >/dev/null && cat was/anim/fans_00063.tvb) ||
+    fail "the renamed entry's bytes"
+in_history 'big rename data\zdata_02.big anim\fans_00063.tvb anim\fans_renamed.tvb' || fail "history of the rename"
+
+"$BIGPATCH" big add $z2 files/kit.fsh --name data/kits/kit.fsh >/dev/null || fail "big add in a game"
+[ "$(names $z2 | tr ' ' '\n' | tail -1)" = 'data\kits\kit.fsh' ] || fail "the added entry is not last"
+z3_first=$(first_of $game/data/zdata_03.big)
+"$BIGPATCH" big replace --game $game $game/data/zdata_03.big "$z3_first" files/two.txt >/dev/null ||
+    fail "big replace with --game and the archive's own path"
+"$BIGPATCH" big extract $game/data/zdata_03.big "$z3_first" -C replaced >/dev/null &&
+    [ "$(cat "replaced/$(echo "$z3_first" | tr '\\' /)")" = 'two!' ] || fail "the replaced entry's bytes"
+game_sound || fail "index or header files after four edits"
+[ "$(ls $game/bigpatch-backup | grep -c pack)" = 0 ] || fail "the pack made for an edit stayed behind: $(ls $game/bigpatch-backup)"
+
+# A pack installed after an edit of the same entry meets it as a conflict.
+"$BIGPATCH" big replace $z2 anim/volley_00061.tvb files/one.txt >/dev/null || fail "replace of the pack's entry"
+"$BIGPATCH" install --game $game --pack d/pack/files.data >/dev/null || fail "the pack after the edits"
+"$BIGPATCH" conflicts --game $game >conflicts.txt
+grep -qF 'big replace data\zdata_02.big anim\volley_00061.tvb' conflicts.txt || fail "no conflict with the edit: $(cat conflicts.txt)"
+
+# Taking out the first edit under all the later ones, then restoring the
+# rest, gives the game back byte for byte.
+"$BIGPATCH" restore 1 --game $game >/dev/null || fail "restore of the first edit under the later installs"
+names $z2 | grep -qF 'data\ini\foul_00060.ini' || fail "restore 1 did not bring the deleted entry back"
+game_sound || fail "index or header files after restore 1"
+"$BIGPATCH" restore --all --game $game >/dev/null || fail "restore --all"
+diff -r game-before $game >/dev/null || fail "the game after restoring every edit: $(diff -rq game-before $game)"
+
+# What an edit cannot do is said, and nothing changes.
+sum() { find $game -type f -exec md5sum {} + | sort; }
+sum >sum.txt
+for command in "delete $z2 nothing.ini" "rename $z2 nothing.ini x.ini" "replace $z2 nothing.ini files/one.txt" \
+    "rename $z2 anim/volley_00061.tvb data/ini/foul_00060.ini" "delete $game/data/zdata_09.big x" \
+    "add a.big files/one.txt --game $game"; do
     # shellcheck disable=SC2086
-    "$BIGPATCH" big $command >/dev/null 2>err.txt && fail "big $command in a game"
-    grep -q "is an archive of the game in .*pack build" err.txt || fail "big $command in a game: $(cat err.txt)"
+    "$BIGPATCH" big $command >/dev/null 2>err.txt; status=$?
+    [ $status = 1 ] || fail "big $command in a game exits $status"
+    grep -qE 'nothing.ini|already holds|zdata_09.big|no archive of the game' err.txt || fail "big $command in a game: $(cat err.txt)"
 done
-[ "$(md5sum d/game/data/zdata_02.big d/game/data/fifa.fat)" = "$sum" ] || fail "a refused edit changed the game"
+sum | cmp -s - sum.txt || fail "a refused edit changed the game"
+[ -e $game/bigpatch-backup ] && fail "a refused edit left a backup folder"
 finish

@@ -1,0 +1,111 @@
+#include "install/GameArchiveEdit.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "archive/StreamedBigArchive.h"
+#include "install/InstallJournal.h"
+#include "install/PackIdentity.h"
+#include "os/File.h"
+#include "os/NameCompare.h"
+
+namespace {
+
+// A name in the backup folder that nothing stands at: two edits of one
+// game at once each get their own (the install's lock comes later).
+std::string FreshPackPath(const std::string& backups)
+{
+    for (int n = 1;; ++n) {
+        const std::string path = backups + "edit-" + std::to_string(n) + ".pack";
+        if (!os::FileExists(path) && !os::IsSymbolicLink(path))
+            return path;
+    }
+}
+
+// The pack: its script (the adds and replaces), its identity (the title),
+// then each entry's bytes, streamed from its file as the pack is written.
+void WriteEditPack(const GameArchiveEdit& edit, const std::string& path)
+{
+    std::vector<ScriptLine> lines;
+    if (edit.kind == RecordKind::Add || edit.kind == RecordKind::Replace)
+        for (const GameArchiveEdit::Entry& entry : edit.entries)
+            lines.push_back({edit.kind, entry.name, edit.archive});
+    std::vector<uint8_t> script;
+    try {
+        script = MakeInstallScript(lines);
+    } catch (const std::length_error&) {
+        throw FileError(edit.gameFolder + edit.archive,
+                        "an entry name or the archive's path is longer than an install record holds (199 bytes)");
+    }
+    StreamedBigArchive pack(path);
+    const auto add = [&](const std::string& name, std::vector<uint8_t> bytes) {
+        BigEntry entry;
+        entry.name = name;
+        entry.size = static_cast<uint32_t>(bytes.size());
+        entry.data = std::move(bytes);
+        pack.AddEntry(std::move(entry));
+    };
+    add(kInstallScriptName, std::move(script));
+    add(kPackIdentityEntryName, PackIdentityBytes({CleanIdentityText(edit.title), "", ""}));
+    std::vector<std::unique_ptr<os::InputFile>> sources;  // open until the pack is written
+    for (const GameArchiveEdit::Entry& entry : edit.entries) {
+        if (entry.file.empty()) {
+            add(entry.name, entry.bytes);
+            continue;
+        }
+        sources.push_back(std::make_unique<os::InputFile>(entry.file));
+        if (sources.back()->Size() > UINT32_MAX)
+            throw FileError(entry.file, "holds more than an archive entry can (4 GiB)");
+        pack.AddEntryFrom(entry.name, *sources.back(), 0, static_cast<uint32_t>(sources.back()->Size()));
+    }
+    if (!pack.Write())
+        throw *pack.LastError();
+}
+
+void RemoveQuietly(const std::string& packPath, const std::string& backups, bool removeFolder)
+{
+    try {
+        if (!packPath.empty() && os::FileExists(packPath))
+            os::RemoveFile(packPath);
+        if (removeFolder && os::FolderExists(backups) && os::ListFolder(backups).empty())
+            os::RemoveFolder(backups);
+    } catch (const FileError&) {
+        // A pack left behind harms nothing: no install reads it.
+    }
+}
+
+}  // namespace
+
+bool IsEditPackOwnName(const std::string& name)
+{
+    return os::NamesEqualNoCase(name, kInstallScriptName) || os::NamesEqualNoCase(name, kPackIdentityEntryName);
+}
+
+InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui)
+{
+    const std::string backups = BackupFolder(edit.gameFolder);
+    bool madeFolder = false;
+    std::string packPath;
+    try {
+        if (os::IsSymbolicLink(backups.substr(0, backups.size() - 1)))
+            throw FileError(backups, "is a symbolic link, not the folder the install keeps its files in");
+        if (!os::FolderExists(backups)) {
+            os::CreateFolder(backups);
+            madeFolder = true;
+        }
+        packPath = FreshPackPath(backups);
+        WriteEditPack(edit, packPath);
+    } catch (const FileError& e) {
+        RemoveQuietly(packPath, backups, madeFolder);
+        ui.Show(FailureOf(e));
+        return InstallOutcome::Failed;
+    }
+    InstallRequest request;
+    request.gameFolder = edit.gameFolder;
+    request.packPath = packPath;
+    request.edits = edit.edits;
+    InstallRecordList records;
+    const InstallOutcome outcome = RunInstall(request, records, ui);
+    RemoveQuietly(packPath, backups, madeFolder);
+    return outcome;
+}
