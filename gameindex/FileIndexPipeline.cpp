@@ -452,13 +452,16 @@ private:
     }
 
     // The records of a stretch's entries; a RefPack stream's commands are
-    // walked for the size and warning the decoder would give.
+    // walked for the size and warning the decoder would give, all of the
+    // stretch's streams in one call, which walks them two at a time.
     static void Walk(Stretch& stretch)
     {
         if (!stretch.archive)
             return;
         OpenArchive& archive = *stretch.archive;
         const std::vector<BigDirectoryEntry>& entries = archive.archive->Directory().entries;
+        std::vector<RefPackMeasureJob> walks;
+        std::vector<size_t> walked;  // the entry of each of them
         for (size_t j = stretch.first; j < stretch.last; ++j) {
             const BigDirectoryEntry& entry = entries[j];
             EntrySlot& slot = archive.slots[j];
@@ -476,13 +479,17 @@ private:
                 const size_t length = std::min<size_t>(entry.size, INT32_MAX);
                 const RefPackHeader header = ReadRefPackHeader(bytes, length);
                 slot.declared = header.declaredSize;
-                slot.reached = RefPackMeasure({bytes, length}, header.declaredSize).reached;
+                walks.push_back({{bytes, length}, header.declaredSize, {}});
+                walked.push_back(j);
                 record.compressed = true;
                 record.size = entry.name.rfind(kFixedSizeModelPrefix, 0) == 0 ? kFixedSizeModelSize
                                                                                : header.declaredSize;
             }
             StoreIndexRecord(record, slot.record);
         }
+        RefPackMeasureEach(walks);
+        for (size_t k = 0; k < walks.size(); ++k)
+            archive.slots[walked[k]].reached = walks[k].result.reached;
     }
 
     void Write(const Stretch& stretch) const
