@@ -9,6 +9,8 @@
 // command's form, and two streams are walked side by side so that the core
 // has a second chain to work on while the first one waits.
 
+#include <cstdint>
+
 #include "gameindex/RefPack.h"
 
 namespace {
@@ -19,6 +21,9 @@ namespace {
 //   step     = step + (b1 >> 6 & mediumLiterals)     (command bytes + literals)
 //   length   = length + (b3 & lengthByte)
 //   distance = distance + (b1 & nearByte) + ((b1 << 8 | b2) & farBits)
+// A stop command's distance is one that no output of up to
+// kFastStepMaxOutput bytes reaches, so that the fast step's copy check
+// refuses it with no check of its own; the careful loop asks `stop` first.
 // Eight bytes a first byte, so that finding them costs no more than the
 // load; the distance's in a table of their own.
 struct CommandFields {
@@ -63,7 +68,7 @@ constexpr CommandFieldTables MakeCommandFieldTables()
             d = {0, 0};
         } else {
             f = {static_cast<uint8_t>(1 + low2), low2, 0, 0, 0, 0, 1};
-            d = {0, 0};
+            d = {UINT32_MAX, 0};
         }
     }
     return tables;
@@ -101,10 +106,13 @@ struct Walk {
     size_t in = 0;  // the next command
     size_t outputSize = 0;
     size_t out = 0;
-
-    // Whether a fast step may be taken: four bytes readable at `in`.
-    bool FastStepAllowed() const { return inSize - in >= 4; }
+    size_t fastEnd = 0;  // the last command start with four bytes readable
 };
+
+// Output sizes up to this take fast steps, whose distance check then also
+// refuses every stop command (see CommandFields); a larger one, which no
+// 24-bit declared size gives, is walked by the careful loop alone.
+constexpr size_t kFastStepMaxOutput = size_t{1} << 31;
 
 inline Command DecodeCommandAt(const uint8_t* p)
 {
@@ -112,20 +120,21 @@ inline Command DecodeCommandAt(const uint8_t* p)
     return DecodeCommand(four & 0xFF, (four >> 8) & 0xFF, (four >> 16) & 0xFF, four >> 24);
 }
 
-// The fast step, for a walk with FastStepAllowed(): moves past the command
+// The fast step, for a walk with `in <= fastEnd`: moves past the command
 // at `in` and says whether it passes every check the reference makes
-// (literals inside the input, output within its size, copy after the
-// start), it being no stop command. One that fails must be stepped back
-// over (StepBack) before the careful loop takes it. The step is taken
-// before its verdict is known, so that only the step, never the checks,
-// lies on the chain from one command to the next.
+// (copy after the start, output within its size, literals inside the
+// input), it being no stop command, and leaves the next command four
+// readable bytes. One that fails must be stepped back over (StepBack), and
+// the careful loop takes it: the last commands of every stream end there.
+// The step is taken before its verdict is known, so that only the step,
+// never the checks, lies on the chain from one command to the next.
 inline bool FastStep(Walk& w)
 {
     const Command c = DecodeCommandAt(w.bytes + w.in);
-    const bool fits = !c.stop & (c.distance <= w.out + c.literals);
+    const bool copyInside = c.distance <= w.out + c.literals;
     w.in += c.step;
     w.out += c.literals + c.length;
-    return fits & (w.in <= w.inSize) & (w.out <= w.outputSize);
+    return copyInside & (w.in <= w.fastEnd) & (w.out <= w.outputSize);
 }
 
 // Undoes the fast step that moved the walk from `before`.
@@ -164,7 +173,7 @@ RefPackDecodeResult FinishWalk(const Walk& w)
             return stopHere(RefPackStop::CommandCutShort);
         if (outLeft < c.literals + c.length)
             return stopHere(RefPackStop::OutputFull, c.literals + c.length);
-        if (c.distance > out + c.literals)
+        if (!c.stop && c.distance > out + c.literals)
             return stopHere(RefPackStop::CopyBeforeStart);
         in += c.step;
         out += c.literals + c.length;
@@ -188,23 +197,23 @@ bool StartWalk(std::span<const uint8_t> input, size_t outputSize, Walk& w, RefPa
     w.in = header.commandsOffset;
     w.outputSize = outputSize;
     w.out = 0;
-    if (!w.FastStepAllowed()) {
+    if (input.size() - w.in < 4 || outputSize > kFastStepMaxOutput) {
         done = FinishWalk(w);
         return false;
     }
+    w.fastEnd = input.size() - 4;
     return true;
 }
 
 RefPackDecodeResult WalkAlone(Walk& w)
 {
-    while (w.FastStepAllowed()) {
+    for (;;) {
         const size_t before = w.in;
         if (!FastStep(w)) {
             StepBack(w, before);
-            break;
+            return FinishWalk(w);
         }
     }
-    return FinishWalk(w);
 }
 
 }  // namespace
@@ -243,19 +252,16 @@ void RefPackMeasureEach(std::span<RefPackMeasureJob> jobs)
             beforeB = b.in;
             fitsA = FastStep(a);
             fitsB = FastStep(b);
-        } while (fitsA & fitsB & a.FastStepAllowed() & b.FastStepAllowed());
-        // A lane whose command failed steps back over it and, like one that
-        // is too near its end, finishes carefully and takes the next stream;
-        // the other goes on.
-        if (!fitsA)
+        } while (fitsA & fitsB);
+        // A lane whose step failed steps back, finishes carefully and takes
+        // the next stream; the other goes on.
+        if (!fitsA) {
             StepBack(a, beforeA);
-        if (!fitsB)
-            StepBack(b, beforeB);
-        if (!fitsA || !a.FastStepAllowed()) {
             jobA->result = FinishWalk(a);
             haveA = take(a, jobA);
         }
-        if (!fitsB || !b.FastStepAllowed()) {
+        if (!fitsB) {
+            StepBack(b, beforeB);
             jobB->result = FinishWalk(b);
             haveB = take(b, jobB);
         }
