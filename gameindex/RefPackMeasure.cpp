@@ -21,11 +21,11 @@ namespace {
 //   step     = step + (b1 >> 6 & mediumLiterals)     (command bytes + literals)
 //   length   = length + (b3 & lengthByte)
 //   distance = distance + (b1 & nearByte) + ((b1 << 8 | b2) & farBits)
-// A stop command's distance is one that no output of up to
-// kFastStepMaxOutput bytes reaches, so that the fast step's copy check
-// refuses it with no check of its own; the careful loop asks `stop` first.
 // Eight bytes a first byte, so that finding them costs no more than the
-// load; the distance's in a table of their own.
+// load; the distance's in a table of their own. A stop command's distance
+// is one that no output of up to kFastStepMaxOutput bytes reaches, so that
+// the fast step's copy check refuses it with no check of its own; the
+// careful loop asks `stop` first.
 struct CommandFields {
     uint8_t step;
     uint8_t literals;
