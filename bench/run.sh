@@ -143,7 +143,8 @@ folder_bytes=$(cat "$data"/zdata_*.big | wc -c)
 largest=$(ls -S "$data"/zdata_*.big | head -1)
 largest_name=$(basename "$largest")
 # Entry names of an archive: the Nth, N+step, ... (at most COUNT).
-names_of() { "$bigpatch" big list "$data/$1" | awk -v s="$2" -v c="$3" 'NR > 1 && (NR - 2) % s == 0 && n < c { n++; $1 = $2 = $3 = ""; sub(/^ +/, ""); print }'; }
+# The name is the last column, starting where its heading does.
+names_of() { "$bigpatch" big list "$data/$1" | awk -v s="$2" -v c="$3" 'NR == 1 { at = index($0, "name") } NR > 1 && (NR - 2) % s == 0 && n < c { n++; print substr($0, at) }'; }
 make_sources() {
     mkdir -p "$work/files"
     # Deterministic contents: slices of the game itself.
