@@ -344,7 +344,7 @@ if [ "${big_pack%%:*}" = skip ]; then
 else
     read -r big_bytes big_kb big_s <<<"$big_pack"
     row "install, 1.5 GB pack peak (MB; vs pack)" "$(mb "$big_kb")" "$(mb $((big_bytes / 1024)))" \
-        "$(ratio "$big_kb" $((big_bytes / 1024)))"
+        "$(awk -v a="$big_kb" -v b=$((big_bytes / 1024)) 'BEGIN { printf "%.4f", a / b }')"
 fi
 echo
 if [ "${big_pack%%:*}" = skip ]; then
