@@ -54,8 +54,9 @@ size_t AppendCommand(Bytes& s, int form, size_t literals, size_t length, size_t 
 }
 
 // A stream of random commands whose copy distances are mostly valid, at
-// times exactly as far back as the output reaches, at times one further.
-Bytes LimitStream(std::mt19937& rng, size_t commands, size_t* decoded)
+// times exactly as far back as the output reaches, one in `tooFarOneIn`
+// one further.
+Bytes LimitStream(std::mt19937& rng, size_t commands, size_t tooFarOneIn, size_t* decoded)
 {
     Bytes s = {0x10, 0xFB, 0, 0, 0};
     if (rng() % 4 == 0)
@@ -71,18 +72,21 @@ Bytes LimitStream(std::mt19937& rng, size_t commands, size_t* decoded)
             const size_t length = kMinLength[form] + rng() % (kMaxLength[form] - kMinLength[form] + 1);
             const size_t reach = out + literals;
             size_t distance = 1 + rng() % std::min(kMaxDistance[form], std::max<size_t>(reach, 1));
-            const unsigned pick = rng() % 16;
-            if (pick == 0 || reach == 0)
+            if (rng() % tooFarOneIn == 0 || reach == 0)
                 distance = std::min(reach + 1, kMaxDistance[form]);  // one past the start (when it fits the form)
-            else if (pick == 1)
+            else if (rng() % 16 == 0)
                 distance = std::min(reach, kMaxDistance[form]);  // exactly the start
             out += AppendCommand(s, form, literals, length, distance, rng);
         } else {
             out += AppendCommand(s, form, literals, 0, 0, rng);
         }
     }
-    if (rng() % 3 != 0)
+    if (rng() % 3 != 0) {
         out += AppendCommand(s, 4, rng() % 4, 0, 0, rng);
+        // Bytes after the stop command, which nothing reads.
+        for (size_t k = rng() % 2 ? rng() % 200 : 0; k > 0; --k)
+            s.push_back(static_cast<uint8_t>(rng()));
+    }
     *decoded = out;
     return s;
 }
@@ -108,9 +112,14 @@ TEST(RefPackMeasure, AgreesWithTheReferenceAtEveryLimit)
     std::vector<RefPackMeasureJob> jobs;
     std::vector<RefPackDecodeResult> expected;
     std::vector<RefPackStop> seen;
+    size_t farEnds = 0;  // walks that end past the largest copy distance
     for (int round = 0; round < 1500; ++round) {
         size_t decoded = 0;
-        Bytes stream = LimitStream(rng, rng() % 6 == 0 ? rng() % 4 : 1 + rng() % 300, &decoded);
+        // Few commands, some hundred, or enough to pass the largest copy
+        // distance, past which the walk drops its copy check.
+        const unsigned length = rng() % 6;
+        const size_t commands = length == 0 ? rng() % 4 : length == 1 ? 1000 + rng() % 2000 : 1 + rng() % 300;
+        Bytes stream = LimitStream(rng, commands, length == 1 ? 4000 : 16, &decoded);
         if (rng() % 5 == 0)  // cut: a few bytes off the end most often, else anywhere
             stream.resize(stream.size() - std::min<size_t>(stream.size(), rng() % 2 ? rng() % 6 : rng() % stream.size()));
         size_t outputSize = decoded;  // exactly full
@@ -124,6 +133,7 @@ TEST(RefPackMeasure, AgreesWithTheReferenceAtEveryLimit)
         jobs.push_back({{}, outputSize, {}});
         expected.push_back(Reference(streams.back(), outputSize));
         seen.push_back(expected.back().stop);
+        farEnds += expected.back().produced > kRefPackMaxLongDistance;
     }
     for (size_t k = 0; k < jobs.size(); ++k)
         jobs[k].input = streams[k];
@@ -132,6 +142,7 @@ TEST(RefPackMeasure, AgreesWithTheReferenceAtEveryLimit)
     for (RefPackStop stop : {RefPackStop::StopCommand, RefPackStop::InputEnd, RefPackStop::CommandCutShort,
                              RefPackStop::OutputFull, RefPackStop::CopyBeforeStart})
         EXPECT_NE(std::find(seen.begin(), seen.end(), stop), seen.end()) << RefPackStopName(stop);
+    EXPECT_GT(farEnds, 100u);
 
     for (size_t k = 0; k < jobs.size(); ++k) {
         SCOPED_TRACE("stream " + std::to_string(k));
@@ -149,6 +160,46 @@ TEST(RefPackMeasure, AgreesWithTheReferenceAtEveryLimit)
         }
     }
     RefPackMeasureEach({});  // nothing to walk
+}
+
+// A stream whose commands produce exactly `produced` bytes: four literals,
+// then copies of the byte before.
+Bytes StreamProducing(size_t produced, std::mt19937& rng)
+{
+    Bytes s = {0x10, 0xFB, 0xFF, 0xFF, 0xFF};
+    size_t out = AppendCommand(s, 3, 4, 0, 0, rng);
+    while (produced - out >= 1028 + 5)
+        out += AppendCommand(s, 2, 0, 1028, 1, rng);
+    out += AppendCommand(s, 2, 0, produced - out - 5, 1, rng);
+    out += AppendCommand(s, 2, 0, 5, 1, rng);
+    EXPECT_EQ(out, produced);
+    return s;
+}
+
+// The walk drops its copy check once no distance can reach before the
+// output's start; right below that, the farthest copies must still be
+// refused.
+TEST(RefPackMeasure, CopiesJustPastTheStartAtTheLargestDistance)
+{
+    std::mt19937 rng(7);
+    for (size_t produced : {kRefPackMaxLongDistance - 2, kRefPackMaxLongDistance - 1, kRefPackMaxLongDistance}) {
+        for (size_t distance : {produced, produced + 1}) {
+            if (distance > kRefPackMaxLongDistance)
+                continue;
+            Bytes stream = StreamProducing(produced, rng);
+            AppendCommand(stream, 2, 0, 5, distance, rng);
+            AppendCommand(stream, 4, 0, 0, 0, rng);
+            stream.resize(stream.size() + 8, 0);  // the copy far from the input's end
+            SCOPED_TRACE(std::to_string(produced) + " bytes, then a copy from " + std::to_string(distance) + " back");
+            const RefPackDecodeResult want = Reference(stream, kRefPackMaxSize);
+            EXPECT_EQ(want.stop, distance > produced ? RefPackStop::CopyBeforeStart : RefPackStop::StopCommand);
+            ExpectSame(RefPackMeasure(stream, kRefPackMaxSize), want);
+            RefPackMeasureJob jobs[] = {{stream, kRefPackMaxSize, {}}, {stream, kRefPackMaxSize, {}}};
+            RefPackMeasureEach(jobs);
+            ExpectSame(jobs[0].result, want);
+            ExpectSame(jobs[1].result, want);
+        }
+    }
 }
 
 }  // namespace
