@@ -6,8 +6,9 @@
 // A walk is one chain of dependent steps: where a command starts depends on
 // the one before it. So the fast loop keeps that chain short (one 4-byte
 // load, one table load, a few adds) and takes no branch that depends on the
-// command's form, and two streams are walked side by side so that the core
-// has a second chain to work on while the first one waits.
+// command's form; past the largest copy distance it drops the copy check,
+// which can no longer fail; and two streams are walked side by side so that
+// the core has a second chain to work on while the first one waits.
 
 #include <cstdint>
 
@@ -216,6 +217,8 @@ bool StartWalk(std::span<const uint8_t> input, size_t outputSize, Walk& w, RefPa
     return true;
 }
 
+// A walk on its own: fast steps, without the copy check once far, until
+// one fails; the careful loop from there.
 RefPackDecodeResult WalkAlone(Walk& w)
 {
     size_t before;
