@@ -152,6 +152,24 @@ void BM_GameMeasure(benchmark::State& state)
     LabelDecode(state);
 }
 
+// The same walk as the index rebuild makes it: every stream in one call,
+// two walked side by side.
+void BM_GameMeasureEach(benchmark::State& state)
+{
+    if (!NeedGame(state))
+        return;
+    const GameCorpus& g = Game();
+    std::vector<RefPackMeasureJob> jobs;
+    for (const Bytes& s : g.streams)
+        jobs.push_back({s, ReadRefPackHeader(s.data(), s.size()).declaredSize, {}});
+    for (auto _ : state) {
+        RefPackMeasureEach(jobs);
+        benchmark::DoNotOptimize(jobs.data());
+        benchmark::ClobberMemory();
+    }
+    LabelDecode(state);
+}
+
 // range(0): the encoder (BenchEncoders.h: 0 fast, 1 best, 2 the greedy
 // unbounded-chain baseline, 3 normal). Every entry is encoded on its own, as
 // packs store them.
@@ -261,6 +279,7 @@ BENCHMARK(BM_GameDecode<RefPackDecodeReference>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_GameMeasure)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameMeasureEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameEncode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GameGreedyStreamDecode<RefPackDecodeInto>)
     ->Name("BM_GameGreedyStreamDecodeFast")

@@ -11,7 +11,9 @@
 # made again only when missing or of another scale. --build (default
 # build-perf) is configured in Release and built with -j4 when needed.
 # --cpus (default 0-3) pins everything, baselines too, to those cores.
-# Needs about 4 GB of free disk in the work folder and the `time` package.
+# Needs about 4 GB of free disk in the work folder (6 GB more for the 1.5 GB
+# pack's row, which is skipped with a note without them) and the `time`
+# package.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -141,7 +143,8 @@ folder_bytes=$(cat "$data"/zdata_*.big | wc -c)
 largest=$(ls -S "$data"/zdata_*.big | head -1)
 largest_name=$(basename "$largest")
 # Entry names of an archive: the Nth, N+step, ... (at most COUNT).
-names_of() { "$bigpatch" big list "$data/$1" | awk -v s="$2" -v c="$3" 'NR > 1 && (NR - 2) % s == 0 && n < c { n++; $1 = $2 = $3 = ""; sub(/^ +/, ""); print }'; }
+# The name is the last column, starting where its heading does.
+names_of() { "$bigpatch" big list "$data/$1" | awk -v s="$2" -v c="$3" 'NR == 1 { at = index($0, "name") } NR > 1 && (NR - 2) % s == 0 && n < c { n++; print substr($0, at) }'; }
 make_sources() {
     mkdir -p "$work/files"
     # Deterministic contents: slices of the game itself.
@@ -214,6 +217,8 @@ install_s=$(install_once "$work/several.data")
 cp_s=$(cp_of "${several_paths[@]}")
 cps_s=$(cp_of --sync "${several_paths[@]}")
 rm -rf "$work/run"
+echo "install of a 1.5 GB pack ..." >&2
+big_pack=$(pin "$here/bench/big-pack-peak.sh" "$bigpatch" "$work")
 pack_l_kb=$(($(stat -c %s "$work/largest.data") / 1024))
 pack_s_kb=$(($(stat -c %s "$work/several.data") / 1024))
 largest_mb=$(($(stat -c %s "$largest") / 1048576))
@@ -267,8 +272,10 @@ for k in 0:text 1:binary 2:random; do
 done
 row "entry key, game names (MB/s; vs memcpy of names)" "$(mbs BM_GameMakeEntryKey)" "$(mbs BM_GameNamesMemcpy)" \
     "$(ratio "$(bench_field BM_GameMakeEntryKey bytes_per_second)" "$(bench_field BM_GameNamesMemcpy bytes_per_second)")"
-row "command walk (index), game (GB/s; vs decode)" "$(gbs BM_GameMeasure/real_time)" "$(gbs BM_GameDecodeFast/real_time)" \
+row "command walk, one stream, game (GB/s; vs decode)" "$(gbs BM_GameMeasure/real_time)" "$(gbs BM_GameDecodeFast/real_time)" \
     "$(ratio "$(bench_field BM_GameMeasure/real_time bytes_per_second)" "$(bench_field BM_GameDecodeFast/real_time bytes_per_second)")"
+row "command walk (index), game (GB/s; vs decode)" "$(gbs BM_GameMeasureEach/real_time)" "$(gbs BM_GameDecodeFast/real_time)" \
+    "$(ratio "$(bench_field BM_GameMeasureEach/real_time bytes_per_second)" "$(bench_field BM_GameDecodeFast/real_time bytes_per_second)")"
 # The encoder levels against the greedy unbounded-chain encoder (the game
 # maker's kind), and the decoder on that encoder's streams, whose long
 # literal runs and long far copies are what the game's own entries hold.
@@ -332,8 +339,20 @@ for which in l s; do
     row "$label (s; vs cp+fsync + rebuild)" "${inst% *}" "$base" "$(ratio "${inst% *}" "$base")"
     row "$label peak (MB; vs 64 MB + pack)" "$(mb "${inst#* }")" "$(mb $((65536 + pk)))" "$(ratio "${inst#* }" $((65536 + pk)))"
 done
+if [ "${big_pack%%:*}" = skip ]; then
+    row "install, 1.5 GB pack peak (MB; vs pack)" "-" "-" "-"
+else
+    read -r big_bytes big_kb big_s <<<"$big_pack"
+    row "install, 1.5 GB pack peak (MB; vs pack)" "$(mb "$big_kb")" "$(mb $((big_bytes / 1024)))" \
+        "$(awk -v a="$big_kb" -v b=$((big_bytes / 1024)) 'BEGIN { printf "%.4f", a / b }')"
+fi
 echo
+if [ "${big_pack%%:*}" = skip ]; then
+    echo "install of a 1.5 GB pack skipped: ${big_pack#skip: }"
+else
+    echo "install of a 1.5 GB pack (bench/big-pack-peak.sh: 15 raw entries into a small game): ${big_s} s"
+fi
 echo "peak memory of a bigpatch process doing nothing (bigpatch key x): $(mb "${floor#* }") MB;" \
      "largest archive directory: $(awk -v b="$largest_directory" 'BEGIN { printf "%.2f", b / 1048576 }') MB ($largest_count entries);" \
      "rebuild read-ahead window: $(mb "$window_kb") MB"
-echo "decode time of all RefPack entries (BM_GameDecodeFast, one core): ${decode_s} s; command walk: $(awk -v m="$(bench_field BM_GameMeasure/real_time real_time)" 'BEGIN { print m / 1000 }') s"
+echo "decode time of all RefPack entries (BM_GameDecodeFast, one core): ${decode_s} s; command walk: $(awk -v m="$(bench_field BM_GameMeasureEach/real_time real_time)" 'BEGIN { print m / 1000 }') s"

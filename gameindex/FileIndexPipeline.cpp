@@ -7,6 +7,7 @@
 #include <climits>
 #include <deque>
 #include <exception>
+#include <span>
 
 #include "gameindex/EntryKey.h"
 #include "gameindex/FileIndex.h"
@@ -267,22 +268,31 @@ private:
         stretches_.push_back(std::move(stretch));
     }
 
+    // Walks the next stretch, and the one after it when it is read too:
+    // their streams walked together keep both of the walk's lanes busy
+    // where one stretch's last (or only, large) stream would walk alone.
     void WalkNext()
     {
-        Stretch& stretch = stretches_[nextWalk_++];
+        Stretch* taken[2] = {&stretches_[nextWalk_++], nullptr};
+        size_t count = 1;
+        if (nextWalk_ < stretches_.size())
+            taken[count++] = &stretches_[nextWalk_++];
         {
             os::SharedLock::Release release(lock_);
             try {
-                Walk(stretch);
+                Walk({taken, count});
             } catch (...) {
                 // Nothing in a walk throws; should it, the pass still ends
                 // with a failure rather than with the process.
-                stretch.failure = std::current_exception();
-                stretch.last = stretch.first;
+                for (size_t k = 0; k < count; ++k) {
+                    taken[k]->failure = std::current_exception();
+                    taken[k]->last = taken[k]->first;
+                }
             }
         }
-        stretch.walked = true;
-        if (&stretch == &stretches_.front())
+        for (size_t k = 0; k < count; ++k)
+            taken[k]->walked = true;
+        if (taken[0] == &stretches_.front())
             lock_.WakeAll();
     }
 
@@ -451,9 +461,32 @@ private:
         }
     }
 
-    // The records of a stretch's entries; a RefPack stream's commands are
-    // walked for the size and warning the decoder would give.
-    static void Walk(Stretch& stretch)
+    // The records of the stretches' entries; a RefPack stream's commands
+    // are walked for the size and warning the decoder would give, all of
+    // the streams in one call, which walks them two at a time, largest
+    // first so that the two lanes end together.
+    static void Walk(std::span<Stretch* const> stretches)
+    {
+        std::vector<RefPackMeasureJob> walks;
+        std::vector<size_t*> reached;  // where each of them goes
+        for (Stretch* stretch : stretches)
+            Record(*stretch, walks, reached);
+        std::vector<size_t> order(walks.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return walks[a].input.size() > walks[b].input.size(); });
+        std::vector<RefPackMeasureJob> ordered;
+        ordered.reserve(walks.size());
+        for (size_t k : order)
+            ordered.push_back(walks[k]);
+        RefPackMeasureEach(ordered);
+        for (size_t k = 0; k < order.size(); ++k)
+            *reached[order[k]] = ordered[k].result.reached;
+    }
+
+    // The records of a stretch's entries, and a walk for each RefPack one.
+    static void Record(Stretch& stretch, std::vector<RefPackMeasureJob>& walks, std::vector<size_t*>& reached)
     {
         if (!stretch.archive)
             return;
@@ -476,7 +509,8 @@ private:
                 const size_t length = std::min<size_t>(entry.size, INT32_MAX);
                 const RefPackHeader header = ReadRefPackHeader(bytes, length);
                 slot.declared = header.declaredSize;
-                slot.reached = RefPackMeasure({bytes, length}, header.declaredSize).reached;
+                walks.push_back({{bytes, length}, header.declaredSize, {}});
+                reached.push_back(&slot.reached);
                 record.compressed = true;
                 record.size = entry.name.rfind(kFixedSizeModelPrefix, 0) == 0 ? kFixedSizeModelSize
                                                                                : header.declaredSize;

@@ -95,6 +95,18 @@ RefPackDecodeResult RefPackDecodeReference(std::span<const uint8_t> input, std::
 // never on the bytes copied. Reads only inside `input`.
 RefPackDecodeResult RefPackMeasure(std::span<const uint8_t> input, size_t outputSize);
 
+// One stream for RefPackMeasureEach, and what it gives for it.
+struct RefPackMeasureJob {
+    std::span<const uint8_t> input;
+    size_t outputSize = 0;
+    RefPackDecodeResult result;  // RefPackMeasure(input, outputSize)
+};
+
+// RefPackMeasure of every job, the same results, for less time than one
+// call each: two streams' walks share one loop, so that one of them goes on
+// while the other waits on its own last step.
+void RefPackMeasureEach(std::span<RefPackMeasureJob> jobs);
+
 // The size and warning of the game's decompression call without its
 // output: returns D and writes the same "Warning: bad length" line as
 // RefPackDecompress would for the same `length` input bytes (a negative

@@ -60,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(std::memcmp(fastOut.Data(), referenceOut.Data(), fast.produced) == 0);
     // The index rebuild's walk over the commands alone stops where decoding does.
     CheckSameResult(RefPackMeasure(in, outputSize), reference);
+    // And as the rebuild makes it, beside other walks that end before,
+    // with and after it: the stream whole, cut in half, and with half the
+    // room.
+    RefPackMeasureJob jobs[] = {{in, outputSize, {}}, {in.first(in.size() / 2), outputSize, {}}, {in, outputSize / 2, {}}};
+    RefPackMeasureEach(jobs);
+    CheckSameResult(jobs[0].result, reference);
+    CheckSameResult(jobs[1].result, RefPackMeasure(jobs[1].input, outputSize));
+    CheckSameResult(jobs[2].result, RefPackMeasure(in, outputSize / 2));
 
     // The game's call: a buffer of exactly D bytes, the decoded bytes first
     // and zeros after them.
