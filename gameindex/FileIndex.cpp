@@ -109,7 +109,7 @@ private:
 // Writes the whole index to `sink` (anything with Write(data, size)).
 template <class Sink>
 void WriteFileIndex(const std::function<std::string(int number)>& archivePath, IndexReadMode mode, unsigned threads,
-                    IndexRecordCache* cache, Sink& sink)
+                    IndexRecordCache* cache, Sink& sink, const IndexProgress& progress = {})
 {
     // Counting pass: the headers' counts, for N.
     std::array<uint32_t, kLastIndexedArchive + 1> counted{};
@@ -125,6 +125,13 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
     }
     const auto header = IndexHeader(total);
     sink.Write(header.data(), header.size());
+    uint64_t written = 0;
+    const auto wrote = [&](size_t bytes) {
+        if (!progress)
+            return;
+        written += bytes / kIndexRecordSize;
+        progress(written, total);
+    };
 
     // Entry pass, one archive at a time. Each archive must hold exactly the
     // entries its header counted, so that N is always the number of records
@@ -142,7 +149,10 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
             for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number)
                 if (present[number])
                     archives.push_back(toIndex(number));
-            WriteIndexEntries(archives, walkers, [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); });
+            WriteIndexEntries(archives, walkers, [&sink, &wrote](const uint8_t* data, size_t size) {
+                sink.Write(data, size);
+                wrote(size);
+            });
         } else {
             // Archive by archive: those the cache holds (as many records as
             // their header counts) go out as kept, the others are read.
@@ -160,6 +170,7 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                     kept = cache->Find(path);
                 }
                 sink.Write(kept->data(), kept->size());
+                wrote(kept->size());
             }
         }
         sink.Write(kMarker, sizeof kMarker);
@@ -179,6 +190,7 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                                              static_cast<uint32_t>(j), static_cast<uint8_t>(number)),
                              record);
             sink.Write(record, sizeof record);
+            wrote(sizeof record);
         }
     }
     sink.Write(kMarker, sizeof kMarker);
@@ -241,10 +253,14 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
                                });
 }
 
-std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads)
+std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads,
+                                    const IndexProgress& progress)
 {
-    return BuildFileIndexOf([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode, nullptr,
-                            threads);
+    std::vector<uint8_t> bytes;
+    MemorySink sink{bytes};
+    WriteFileIndex([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode, threads, nullptr, sink,
+                   progress);
+    return bytes;
 }
 
 std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode,
