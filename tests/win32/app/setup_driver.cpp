@@ -29,9 +29,10 @@
 //                               visible, and those it made at all
 //
 // Reading another process's window text or control ids needs no message to
-// that process, so these work while setup.exe is busy installing; reading a
-// progress bar's position would not, which is why the progress window is
-// tested in-process (wait_window_test) instead.
+// that process, so these work whatever setup.exe is busy with; reading a
+// progress bar's position needs an answer from its window's thread, which
+// only `ping` asks for (with a time-out), and the progress window's whole
+// behaviour is tested in-process (wait_window_test).
 
 #include <cstdio>
 #include <cstdlib>
