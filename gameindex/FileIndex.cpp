@@ -126,11 +126,10 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
     const auto header = IndexHeader(total);
     sink.Write(header.data(), header.size());
     uint64_t written = 0;
-    const auto wrote = [&](size_t bytes) {
-        if (!progress)
-            return;
-        written += bytes / kIndexRecordSize;
-        progress(written, total);
+    const auto wrote = [&](uint64_t records) {
+        written += records;
+        if (progress)
+            progress(written, total);
     };
 
     // Entry pass, one archive at a time. Each archive must hold exactly the
@@ -145,14 +144,30 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                                   [path, count] { return std::make_unique<ArchiveFile>(path, count); }};
         };
         if (!cache) {
-            std::vector<ArchiveToIndex> archives;
-            for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number)
-                if (present[number])
-                    archives.push_back(toIndex(number));
-            WriteIndexEntries(archives, walkers, [&sink, &wrote](const uint8_t* data, size_t size) {
-                sink.Write(data, size);
-                wrote(size);
-            });
+            // All archives in one pipeline, so that the next is read while
+            // the last is walked; for a caller who follows the progress, in
+            // two, split where half the records are written, so that it
+            // hears of that half on its own thread.
+            std::vector<ArchiveToIndex> first, second;
+            uint64_t firstRecords = 0, secondRecords = 0;
+            for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
+                if (!present[number])
+                    continue;
+                if (!progress || 2 * firstRecords < total) {
+                    first.push_back(toIndex(number));
+                    firstRecords += counted[number];
+                } else {
+                    second.push_back(toIndex(number));
+                    secondRecords += counted[number];
+                }
+            }
+            const auto write = [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); };
+            WriteIndexEntries(first, walkers, write);
+            wrote(firstRecords);
+            if (!second.empty()) {
+                WriteIndexEntries(second, walkers, write);
+                wrote(secondRecords);
+            }
         } else {
             // Archive by archive: those the cache holds (as many records as
             // their header counts) go out as kept, the others are read.
@@ -170,7 +185,7 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                     kept = cache->Find(path);
                 }
                 sink.Write(kept->data(), kept->size());
-                wrote(kept->size());
+                wrote(counted[number]);
             }
         }
         sink.Write(kMarker, sizeof kMarker);
@@ -190,8 +205,8 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                                              static_cast<uint32_t>(j), static_cast<uint8_t>(number)),
                              record);
             sink.Write(record, sizeof record);
-            wrote(sizeof record);
         }
+        wrote(counted[number]);
     }
     sink.Write(kMarker, sizeof kMarker);
 }

@@ -96,8 +96,8 @@ enum class IndexReadMode {
 };
 
 // How far a build has come: records written of all the headers count.
-// Called in order, one call at a time, but not always on the caller's
-// thread (the streamed read writes from whichever thread walked last).
+// Called on the caller's thread, between archives: after each one, or in
+// the streamed read once half the records are written and at the end.
 using IndexProgress = std::function<void(uint64_t written, uint64_t total)>;
 
 // The whole index for the archives in `dataFolder` (which ends in a

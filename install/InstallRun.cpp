@@ -106,7 +106,7 @@ public:
         try {
             index = BuildFileIndex(DataFolderOf(game_), IndexReadMode::Streamed, 0,
                                    [this](uint64_t written, uint64_t total) {
-                                       if (2 * written >= total)
+                                       if (total > 0 && 2 * written >= total)
                                            ShowProgress(2);
                                    });
         } catch (const FileError& e) {

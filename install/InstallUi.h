@@ -17,8 +17,6 @@ public:
     // 0..maximum and a step of 1, stepped once per record, set to positions
     // past the records as the work after them goes on (forward only, the
     // last one the maximum), and destroyed. Created at most once per run.
-    // A position may come from another thread than the run's, one call at
-    // a time, while the run's own thread waits for it to be done.
     virtual void CreateProgress(const std::string& text) = 0;
     virtual void SetProgressRange(int maximum) = 0;
     virtual void StepProgress() = 0;
