@@ -1,10 +1,10 @@
 #include "app/InstallerDlg.h"
 
+#include "app/SetupRun.h"
+#include "app/UiThreadInstallUi.h"
 #include "app/WindowInstallUi.h"
 #include "install/GameFolder.h"
 #include "install/InstallRun.h"
-#include "install/SetupPack.h"
-#include "os/ProgramFolders.h"
 
 namespace {
 // The window's outer size and the button's place, in pixels: the backdrop
@@ -22,6 +22,7 @@ CInstallerDlg::CInstallerDlg(CWnd* parent)
       m_icon(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP))) {}
 
 CInstallerDlg::~CInstallerDlg() {
+    WaitForInstallThread();
     for (auto& record : m_records) record.reset();
     // The button, the game folder and the list's storage follow as members.
 }
@@ -109,15 +110,64 @@ LRESULT CInstallerDlg::OnQueryDragIcon(WPARAM, LPARAM) {
 }
 
 void CInstallerDlg::OnInstall() {
-    CWindowInstallUi ui(*this);
-    InstallRequest request;
-    request.gameFolder = m_gameFolder;
-    request.gameNotFound = m_gameNotFound;
-    const std::string programFolder = os::ProgramFolder();
-    const SetupPack pack = FindSetupPack(programFolder, os::IsInTemporaryFolder(programFolder));
-    request.packPath = pack.path;
-    request.packNotFound = pack.notFound;
-    RunInstall(request, m_records, ui);
+    if (Installing()) return;
+    m_windowUi = std::make_unique<CWindowInstallUi>(*this);
+    m_threadUi = std::make_unique<CUiThreadInstallUi>(m_hWnd, *m_windowUi);
+    EnableCloseBox(false);
+    m_installThread = ::CreateThread(nullptr, 0, &CInstallerDlg::InstallThread, this, 0, nullptr);
+    if (m_installThread) return;
+    // No thread to be had: the run on this one, as it always was.
+    RunSetupInstall(m_gameFolder, m_gameNotFound, m_records, *m_windowUi, m_log);
+    m_threadUi.reset();
+    m_windowUi.reset();
+    EnableCloseBox(true);
+}
+
+DWORD WINAPI CInstallerDlg::InstallThread(void* dialog) {
+    auto* self = static_cast<CInstallerDlg*>(dialog);
+    const HWND window = self->m_hWnd;
+    RunSetupInstall(self->m_gameFolder, self->m_gameNotFound, self->m_records, *self->m_threadUi, self->m_log);
+    ::PostMessageA(window, kInstallDoneMessage, 0, 0);
+    return 0;
+}
+
+LRESULT CInstallerDlg::OnRunOnUiThread(WPARAM, LPARAM lParam) {
+    return RunSentCall(lParam);
+}
+
+LRESULT CInstallerDlg::OnInstallDone(WPARAM, LPARAM) {
+    WaitForInstallThread();
+    EnableCloseBox(true);
+    return 0;
+}
+
+void CInstallerDlg::WaitForInstallThread() {
+    if (!m_installThread) return;
+    // The run may still be carrying a call to this thread: take it while
+    // waiting, or neither thread would go on.
+    while (::MsgWaitForMultipleObjects(1, &m_installThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    ::CloseHandle(m_installThread);
+    m_installThread = nullptr;
+    m_threadUi.reset();
+    m_windowUi.reset();
+}
+
+void CInstallerDlg::EnableCloseBox(bool enable) {
+    if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE))
+        ::EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+// A half-done install must not be cut by a key or a click: Enter, Esc and
+// the close box end the window only between runs.
+void CInstallerDlg::OnOK() {
+    if (!Installing()) CDialog::OnOK();
+}
+
+void CInstallerDlg::OnCancel() {
+    if (!Installing()) CDialog::OnCancel();
 }
 
 void CInstallerDlg::LoadInstallScript(const uint8_t* bytes, size_t length) {

@@ -30,7 +30,7 @@ bool CWindowInstallUi::MakeWindow() {
 void CWindowInstallUi::Reveal(const std::string& text) {
     ::ShowWindow(m_wait->m_hWnd, SW_SHOWNORMAL);
     ::SetDlgItemTextA(m_wait->m_hWnd, IDC_WAIT_TEXT, text.c_str());
-    // The run blocks this thread from here on: paint now or never.
+    // Painted now, before the run's first step reaches the bar.
     ::UpdateWindow(m_wait->m_hWnd);
 }
 

@@ -109,7 +109,7 @@ private:
 // Writes the whole index to `sink` (anything with Write(data, size)).
 template <class Sink>
 void WriteFileIndex(const std::function<std::string(int number)>& archivePath, IndexReadMode mode, unsigned threads,
-                    IndexRecordCache* cache, Sink& sink)
+                    IndexRecordCache* cache, Sink& sink, const IndexProgress& progress = {})
 {
     // Counting pass: the headers' counts, for N.
     std::array<uint32_t, kLastIndexedArchive + 1> counted{};
@@ -125,6 +125,12 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
     }
     const auto header = IndexHeader(total);
     sink.Write(header.data(), header.size());
+    uint64_t written = 0;
+    const auto wrote = [&](uint64_t records) {
+        written += records;
+        if (progress)
+            progress(written, total);
+    };
 
     // Entry pass, one archive at a time. Each archive must hold exactly the
     // entries its header counted, so that N is always the number of records
@@ -138,11 +144,30 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                                   [path, count] { return std::make_unique<ArchiveFile>(path, count); }};
         };
         if (!cache) {
-            std::vector<ArchiveToIndex> archives;
-            for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number)
-                if (present[number])
-                    archives.push_back(toIndex(number));
-            WriteIndexEntries(archives, walkers, [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); });
+            // All archives in one pipeline, so that the next is read while
+            // the last is walked; for a caller who follows the progress, in
+            // two, split where half the records are written, so that it
+            // hears of that half on its own thread.
+            std::vector<ArchiveToIndex> first, second;
+            uint64_t firstRecords = 0, secondRecords = 0;
+            for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
+                if (!present[number])
+                    continue;
+                if (!progress || 2 * firstRecords < total) {
+                    first.push_back(toIndex(number));
+                    firstRecords += counted[number];
+                } else {
+                    second.push_back(toIndex(number));
+                    secondRecords += counted[number];
+                }
+            }
+            const auto write = [&sink](const uint8_t* data, size_t size) { sink.Write(data, size); };
+            WriteIndexEntries(first, walkers, write);
+            wrote(firstRecords);
+            if (!second.empty()) {
+                WriteIndexEntries(second, walkers, write);
+                wrote(secondRecords);
+            }
         } else {
             // Archive by archive: those the cache holds (as many records as
             // their header counts) go out as kept, the others are read.
@@ -160,6 +185,7 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                     kept = cache->Find(path);
                 }
                 sink.Write(kept->data(), kept->size());
+                wrote(counted[number]);
             }
         }
         sink.Write(kMarker, sizeof kMarker);
@@ -180,6 +206,7 @@ void WriteFileIndex(const std::function<std::string(int number)>& archivePath, I
                              record);
             sink.Write(record, sizeof record);
         }
+        wrote(counted[number]);
     }
     sink.Write(kMarker, sizeof kMarker);
 }
@@ -241,10 +268,14 @@ IndexRecord MakeIndexRecord(const std::string& name, uint32_t storedSize, const 
                                });
 }
 
-std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads)
+std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode mode, unsigned threads,
+                                    const IndexProgress& progress)
 {
-    return BuildFileIndexOf([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode, nullptr,
-                            threads);
+    std::vector<uint8_t> bytes;
+    MemorySink sink{bytes};
+    WriteFileIndex([&](int number) { return IndexedArchivePath(dataFolder, number); }, mode, threads, nullptr, sink,
+                   progress);
+    return bytes;
 }
 
 std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode,

@@ -95,13 +95,19 @@ enum class IndexReadMode {
     Streamed,
 };
 
+// How far a build has come: records written of all the headers count.
+// Called on the caller's thread, between archives: after each one, or in
+// the streamed read once half the records are written and at the end.
+using IndexProgress = std::function<void(uint64_t written, uint64_t total)>;
+
 // The whole index for the archives in `dataFolder` (which ends in a
 // backslash), in memory. Throws FileError (FormatError for a damaged
 // archive) naming the archive and what is wrong with it. The streamed read
 // runs on `threads` threads, 0 for one per processor; the index, the
 // warnings and the failures are the same on any number.
 std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder,
-                                    IndexReadMode mode = IndexReadMode::Streamed, unsigned threads = 0);
+                                    IndexReadMode mode = IndexReadMode::Streamed, unsigned threads = 0,
+                                    const IndexProgress& progress = {});
 // Each archive's index records as a build read them, by the path of the
 // file they came from, so that later builds over the same files read only
 // the archives that are new to it (a restore builds the index of every

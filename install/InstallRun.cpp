@@ -87,7 +87,9 @@ public:
     void Stage(const BigReader& pack) { staging_->Stage(pack); }
 
     // Every file into its place, the index last (built from the archives
-    // now in place), then the journal marked done.
+    // now in place), then the journal marked done. The four steps the bar
+    // has past the records stand for this work: the archives in place, half
+    // the index read, the index in place, and (Finish) the install recorded.
     void Swap()
     {
         journal_.state = JournalState::Swapping;
@@ -98,11 +100,16 @@ public:
         const size_t indexFile = plan_.files.size() - 1;
         for (size_t i = 0; i < indexFile; ++i)
             SwapIn(i);
+        ShowProgress(1);
 
         const std::string& indexPath = plan_.files[indexFile].path;
         std::vector<uint8_t> index;
         try {
-            index = BuildFileIndex(DataFolderOf(game_));
+            index = BuildFileIndex(DataFolderOf(game_), IndexReadMode::Streamed, 0,
+                                   [this](uint64_t written, uint64_t total) {
+                                       if (total > 0 && 2 * written >= total)
+                                           ShowProgress(2);
+                                   });
         } catch (const FileError& e) {
             throw InstallStop{FailureOf(e)};
         } catch (const std::bad_alloc&) {
@@ -115,6 +122,7 @@ public:
             throw FileStop(indexPath, e.Cause());
         }
         SwapIn(indexFile);
+        ShowProgress(3);
     }
 
     void Finish()
@@ -174,6 +182,16 @@ public:
     }
 
 private:
+    // The bar at `past` steps after the records, once.
+    void ShowProgress(int past)
+    {
+        const int position = static_cast<int>(plan_.recordCount) + past;
+        if (position <= shownPosition_)
+            return;
+        shownPosition_ = position;
+        ui_.SetProgressPos(position);
+    }
+
     // Which pack this is, so that history can name it and a later install
     // of the same bytes be told. A pack that cannot be read again by now
     // goes unrecorded: the install itself is made.
@@ -262,6 +280,7 @@ private:
     Journal journal_;
     std::string folder_;
     bool begun_ = false;
+    int shownPosition_ = 0;
 };
 
 }  // namespace

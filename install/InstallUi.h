@@ -14,8 +14,9 @@ public:
     virtual ~InstallUi() = default;
 
     // The progress display: created with its text, then given the range
-    // 0..maximum and a step of 1, stepped once per record, set to a position,
-    // and destroyed. Created at most once per run.
+    // 0..maximum and a step of 1, stepped once per record, set to positions
+    // past the records as the work after them goes on (forward only, the
+    // last one the maximum), and destroyed. Created at most once per run.
     virtual void CreateProgress(const std::string& text) = 0;
     virtual void SetProgressRange(int maximum) = 0;
     virtual void StepProgress() = 0;

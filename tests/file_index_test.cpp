@@ -5,6 +5,7 @@
 #include <fstream>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InstallFixtures.h"
@@ -194,6 +195,42 @@ TEST(FileIndex, ReadModesAgree)
     EXPECT_EQ(streamed, whole);
     EXPECT_EQ(streamedOut, wholeOut);
     EXPECT_EQ(LoadLE32(&streamed[1604]), 6u);
+}
+
+// Following a build changes nothing of what it builds, and the follower
+// hears on its own thread, forward only, of half the records (streamed) or
+// of each archive (whole), ending with all of them.
+TEST(FileIndex, ProgressIsHeardOnTheCallersThreadUpToTheEnd)
+{
+    const GameData game;
+    game.Archive(2, {{"a", B("1")}, {"b", B("2")}, {"c", B("3")}, {"d", B("4")}});
+    game.Archive(5, {{"e", Compressed(Bytes(5000, 7))}});
+    game.Archive(7, {{"f", B("6")}, {"g", B("7")}, {"h", B("8")}});
+    struct Case {
+        IndexReadMode mode;
+        unsigned threads;
+        std::vector<uint64_t> heard;
+    };
+    const Case cases[] = {
+        {IndexReadMode::Streamed, 1, {4, 8}},  // zdata_02 alone reaches half of 8
+        {IndexReadMode::Streamed, 4, {4, 8}},
+        {IndexReadMode::WholeArchive, 1, {4, 5, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "whole archives " << (c.mode == IndexReadMode::WholeArchive) << ", threads "
+                                        << c.threads);
+        std::vector<uint64_t> heard;
+        bool elsewhere = false;
+        const auto caller = std::this_thread::get_id();
+        const Bytes followed = BuildFileIndex(game.DataFolder(), c.mode, c.threads, [&](uint64_t written, uint64_t total) {
+            EXPECT_EQ(total, 8u);
+            elsewhere |= std::this_thread::get_id() != caller;
+            heard.push_back(written);
+        });
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(followed, BuildFileIndex(game.DataFolder(), c.mode, c.threads));
+    }
 }
 
 // An index built over archives lying elsewhere, with records kept from an

@@ -121,8 +121,9 @@ TEST_F(InstallRunTest, ScriptShorterThanARecordOnlyRebuildsTheIndex)
 {
     WriteBig(request.packPath, {{"INSTALL.EXEC", Bytes(401, 1)}});  // the lookup ignores case
     EXPECT_EQ(Run(), InstallOutcome::Complete);
-    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 4", "journal", "journal", "stage",
-                                 "replace fifa.fat", "journal", "pos 4", "destroy", "box"}));
+    // No archive to index: the bar goes from the swaps straight to the index in place.
+    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 4", "journal", "journal", "pos 1", "stage",
+                                 "replace fifa.fat", "pos 3", "journal", "pos 4", "destroy", "box"}));
     EXPECT_EQ(ui.boxText, "Setup complete");
     EXPECT_EQ(ui.boxCaption, std::string("ok"));
     EXPECT_EQ(ui.boxIcon, BoxIcon::Information);
@@ -143,12 +144,27 @@ TEST_F(InstallRunTest, ConsecutiveRecordsShareOneOpenArchive)
     // the index last.
     EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 8", "journal", "step", "step", "step",
                                  "stage", "stage", "step", "stage", "stage", "journal", "replace a.big",
-                                 "replace a.bh", "replace b.big", "replace b.bh", "stage", "replace fifa.fat",
-                                 "journal", "pos 8", "destroy", "box"}));
+                                 "replace a.bh", "replace b.big", "replace b.bh", "pos 5", "stage",
+                                 "replace fifa.fat", "pos 7", "journal", "pos 8", "destroy", "box"}));
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"old.txt", B("old")}, {"one.txt", B("1")},
                                                   {"two.txt", B("22")}, {"three.txt", B("333")}}));
     EXPECT_EQ(ReadBig(Data("b.big")), (NamedBytes{{"X.FSH", B("new x")}}));
     EXPECT_EQ(ReadFile(Data("a.bh")).size(), 16u + 8 * 4);
+}
+
+// The four steps past the records follow the work they stand for: the
+// archives in place, half the index read, the index in place, the install
+// recorded; the bar moves while the index is read.
+TEST_F(InstallRunTest, TheStepsPastTheRecordsFollowTheSwapsAndTheIndex)
+{
+    WriteBig(Data("zdata_01.big"), {{"kit.fsh", B("kit")}, {"ball.fsh", B("ball")}});
+    WriteBig(Data("zdata_02.big"), {{"player.fsh", B("player")}});
+    MakePack({{"new.fsh", "data\\zdata_01.big", 1, 0}}, {{"new.fsh", B("new")}});
+    EXPECT_EQ(Run(), InstallOutcome::Complete);
+    EXPECT_EQ((Events(ui.events.begin() + 7, ui.events.end())),
+              (Events{"replace zdata_01.big", "replace zdata_01.bh", "pos 2", "pos 3", "stage", "replace fifa.fat",
+                      "pos 4", "journal", "pos 5", "destroy", "box"}));
+    EXPECT_EQ(ui.events[1], "range 5");
 }
 
 TEST_F(InstallRunTest, SeparatedGroupsReadWhatTheEarlierGroupWrote)
@@ -177,7 +193,7 @@ TEST_F(InstallRunTest, TargetsDifferingInCaseAreDifferentGroups)
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"1.txt", B("1")}, {"2.txt", B("2")}}));
     EXPECT_EQ((Events(ui.events.begin() + 2, ui.events.end() - 3)),
               (Events{"journal", "step", "stage", "stage", "step", "stage", "stage", "journal", "replace A.big",
-                      "replace A.bh", "stage", "replace fifa.fat", "journal"}));
+                      "replace A.bh", "pos 3", "stage", "replace fifa.fat", "pos 5", "journal"}));
 }
 
 TEST_F(InstallRunTest, AddKeepsAnExistingEntryOfTheSameName)
@@ -231,8 +247,8 @@ TEST_F(InstallRunTest, OtherOperationsChangeNothingButEndAKeptGroup)
              {{"1.txt", B("1")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
     EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 7", "journal", "step", "step", "stage",
-                                 "stage", "step", "journal", "replace a.big", "replace a.bh", "stage",
-                                 "replace fifa.fat", "journal", "pos 7", "destroy", "box"}));
+                                 "stage", "step", "journal", "replace a.big", "replace a.bh", "pos 4", "stage",
+                                 "replace fifa.fat", "pos 6", "journal", "pos 7", "destroy", "box"}));
     EXPECT_EQ(ReadFile(Data("b.big")), bBefore);
     EXPECT_FALSE(fs::exists(Data("b.bh")));
 }

@@ -141,7 +141,12 @@ public:
         FUZZ_CHECK(open);
         ++steps;
     }
-    void SetProgressPos(int position) override { FUZZ_CHECK(open && position == range); }
+    // Only past the records, forward, up to the end of the range.
+    void SetProgressPos(int position) override
+    {
+        FUZZ_CHECK(open && position > steps && position > lastPosition && position <= range);
+        lastPosition = position;
+    }
     void DestroyProgress() override
     {
         FUZZ_CHECK(open);
@@ -151,6 +156,7 @@ public:
     {
         End();
         complete = text == "Setup complete" && caption == std::string("ok") && icon == BoxIcon::Information;
+        FUZZ_CHECK(!complete || lastPosition == range);  // a complete run's bar ends full
     }
     void ReportFileError(const std::string&, const std::string&) override { End(); }
 
@@ -162,7 +168,7 @@ public:
     }
 
     bool created = false, open = false, ended = false, complete = false;
-    int range = 0, steps = 0;
+    int range = 0, steps = 0, lastPosition = 0;
 };
 
 // Installs the pack at `packPath` (in `packFolder`) into `game`, both

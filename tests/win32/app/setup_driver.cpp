@@ -17,18 +17,35 @@
 //   setup_driver tab            sends Tab to it
 //   setup_driver close          clicks the main window's close box
 //   setup_driver gone MS        waits until the main window has closed
+//   setup_driver ping MS        from now until a box is up (at most MS): sends
+//                               WM_NULL to the main window with a 100 ms time-
+//                               out, one after the other; prints how many went
+//                               unanswered, the longest time without an answer,
+//                               and each new position of the progress bar with
+//                               the time it was first seen
+//   setup_driver nowindow NAME MS  waits (up to MS) for a process of that
+//                               program file to start, then until it ends;
+//                               prints the windows it made that were ever
+//                               visible, and those it made at all
 //
 // Reading another process's window text or control ids needs no message to
-// that process, so these work while setup.exe is busy installing; reading a
-// progress bar's position would not, which is why the progress window is
-// tested in-process (wait_window_test) instead.
+// that process, so these work whatever setup.exe is busy with; reading a
+// progress bar's position needs an answer from its window's thread, which
+// only `ping` asks for (with a time-out), and the progress window's whole
+// behaviour is tested in-process (wait_window_test).
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include <windows.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -355,11 +372,115 @@ int CommandGone(int timeoutMs) {
     return 0;
 }
 
+// Answers within 100 ms, again and again, while the install runs; the bar
+// read the same way, as it moves.
+int CommandPing(int timeoutMs) {
+    HWND main = RequireMain(2000);
+    const DWORD start = ::GetTickCount();
+    DWORD lastAnswer = start;
+    DWORD longest = 0;
+    int pings = 0, misses = 0;
+    int lastPos = -1;
+    std::string positions;
+    while (static_cast<int>(::GetTickCount() - start) < timeoutMs && ::IsWindow(main)) {
+        DWORD_PTR answer = 0;
+        ++pings;
+        const bool answered = ::SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 100, &answer) != 0;
+        const DWORD now = ::GetTickCount();
+        if (answered) {
+            longest = std::max(longest, now - lastAnswer);
+            lastAnswer = now;
+        } else {
+            ++misses;
+        }
+        if (HWND wait = FindOwned(main, false)) {
+            DWORD_PTR pos = 0, high = 0;
+            HWND bar = ::GetDlgItem(wait, kProgressBarId);
+            if (::SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 100, &pos) &&
+                ::SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_NORMAL, 100, &high) &&
+                static_cast<int>(pos) != lastPos) {
+                lastPos = static_cast<int>(pos);
+                positions += " " + std::to_string(now - start) + "ms:" + std::to_string(pos) + "/" +
+                             std::to_string(high);
+            }
+        }
+        if (FindOwned(main, true)) break;
+        ::Sleep(5);
+    }
+    longest = std::max(longest, ::GetTickCount() - lastAnswer);
+    std::printf("pings=%d\nmisses=%d\nlongest_ms=%lu\nbox=%d\n", pings, misses, longest,
+                FindOwned(main, true) ? 1 : 0);
+    std::printf("bar=%s\n", positions.c_str());
+    return 0;
+}
+
+DWORD FindProcess(const std::string& exeName) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = ::Process32First(snapshot, &entry); more && !found; more = ::Process32Next(snapshot, &entry))
+        if (_stricmp(entry.szExeFile, exeName.c_str()) == 0) found = entry.th32ProcessID;
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+struct WindowsOf {
+    DWORD process;
+    std::set<HWND>* made;
+    std::set<HWND>* visible;
+};
+
+BOOL CALLBACK WindowsOfStep(HWND hwnd, LPARAM param) {
+    auto* w = reinterpret_cast<WindowsOf*>(param);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(hwnd, &process);
+    if (process != w->process) return TRUE;
+    w->made->insert(hwnd);
+    if (::IsWindowVisible(hwnd)) w->visible->insert(hwnd);
+    return TRUE;
+}
+
+int CommandNoWindow(const std::string& exeName, int timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    DWORD process = 0;
+    while (!(process = FindProcess(exeName))) {
+        if (static_cast<int>(::GetTickCount() - start) > timeoutMs) {
+            std::printf("error=no process %s\n", exeName.c_str());
+            return 1;
+        }
+        ::Sleep(2);
+    }
+    std::set<HWND> made, visible;
+    std::vector<std::string> classes;
+    HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, process);
+    for (;;) {
+        WindowsOf w{process, &made, &visible};
+        const size_t before = made.size();
+        ::EnumWindows(WindowsOfStep, reinterpret_cast<LPARAM>(&w));
+        if (made.size() != before)
+            for (HWND hwnd : made) classes.push_back(ClassOf(hwnd));
+        if (handle ? ::WaitForSingleObject(handle, 2) == WAIT_OBJECT_0 : !FindProcess(exeName)) break;
+        if (static_cast<int>(::GetTickCount() - start) > timeoutMs) {
+            std::printf("error=still running\n");
+            return 1;
+        }
+    }
+    if (handle) ::CloseHandle(handle);
+    std::printf("process=%lu\nvisible_windows=%zu\nwindows=%zu\n", process, visible.size(), made.size());
+    std::string names;
+    for (const std::string& c : std::set<std::string>(classes.begin(), classes.end())) names += " " + c;
+    std::printf("classes=%s\n", names.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|esc|enter|tab|close|gone [MS]\n");
+        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|esc|enter|tab|close|gone|ping [MS]\n"
+                             "       setup_driver nowindow PROGRAM.EXE [MS]\n");
         return 2;
     }
     std::string command = argv[1];
@@ -375,6 +496,8 @@ int main(int argc, char** argv) {
     else if (command == "tab") rc = CommandKey(VK_TAB, "tab");
     else if (command == "close") rc = CommandClose();
     else if (command == "gone") rc = CommandGone(timeoutMs);
+    else if (command == "ping") rc = CommandPing(timeoutMs);
+    else if (command == "nowindow" && argc > 2) rc = CommandNoWindow(argv[2], argc > 3 ? std::atoi(argv[3]) : 10000);
     else std::fprintf(stderr, "setup_driver: unknown command %s\n", command.c_str());
     std::fflush(stdout);
     return rc;

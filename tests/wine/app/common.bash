@@ -68,12 +68,14 @@ set_game_folder() {
 }
 
 # Starts setup.exe from FOLDER (its current folder, where files.data lies),
-# as a copy of the program beside the pack, the way a pack author ships it.
+# as a copy of the program beside the pack, the way a pack author ships it;
+# any further arguments are its command line.
 SETUP_PID=
 start_setup() {
     local folder=$1
+    shift
     cp "$SETUP_EXE" "$folder/setup.exe"
-    (cd "$folder" && exec wine setup.exe >"$WORK/setup-$(date +%s%N).log" 2>&1) &
+    (cd "$folder" && exec wine setup.exe "$@" >"$WORK/setup-$(date +%s%N).log" 2>&1) &
     SETUP_PID=$!
 }
 

@@ -1,0 +1,126 @@
+#include "install/InstallLog.h"
+
+#include <algorithm>
+
+#include "os/PathText.h"
+
+namespace {
+
+const char* IconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::Information:
+        return "information";
+    case BoxIcon::Stop:
+        return "stop";
+    case BoxIcon::None:
+        break;
+    }
+    return "none";
+}
+
+}  // namespace
+
+std::string RecordLogText(const InstallRecord& record)
+{
+    const RecordKind kind = KindOfRecord(record);
+    const char* joint = kind == RecordKind::Replace ? " in " : kind == RecordKind::None ? " at " : " to ";
+    std::string target = RecordTarget(record);
+    if (kind == RecordKind::Copy && target.empty())
+        target = "the game folder";
+    return std::string(RecordKindName(kind)) + " " + os::ShownText(RecordName(record)) + joint +
+           os::ShownText(target);
+}
+
+LoggingInstallUi::LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink)
+    : shown_(shown), records_(records), sink_(std::move(sink))
+{
+}
+
+void LoggingInstallUi::RecordsDoneBefore(size_t upTo)
+{
+    const size_t end = std::min(upTo - 1, records_.size());
+    for (; logged_ < end; ++logged_)
+        sink_("record " + std::to_string(logged_ + 1) + "/" + std::to_string(records_.size()) +
+              " done: " + RecordLogText(*records_[logged_]));
+}
+
+void LoggingInstallUi::CreateProgress(const std::string& text)
+{
+    steps_ = 0;
+    logged_ = 0;
+    sink_("records: " + std::to_string(records_.size()));
+    shown_.CreateProgress(text);
+}
+
+void LoggingInstallUi::SetProgressRange(int maximum) { shown_.SetProgressRange(maximum); }
+
+void LoggingInstallUi::StepProgress()
+{
+    ++steps_;
+    RecordsDoneBefore(steps_);
+    shown_.StepProgress();
+}
+
+void LoggingInstallUi::SetProgressPos(int position)
+{
+    // The positions past the records are the work after them.
+    if (position > 0 && static_cast<size_t>(position) > records_.size())
+        RecordsDoneBefore(records_.size() + 1);
+    shown_.SetProgressPos(position);
+}
+
+void LoggingInstallUi::DestroyProgress() { shown_.DestroyProgress(); }
+
+void LoggingInstallUi::BeginWaiting(const std::string& text)
+{
+    sink_("waiting: " + os::ShownText(text));
+    shown_.BeginWaiting(text);
+}
+
+void LoggingInstallUi::EndWaiting()
+{
+    sink_("waiting over");
+    shown_.EndWaiting();
+}
+
+void LoggingInstallUi::WriteBox(const std::string& text)
+{
+    // One log line per line of the box, so that nothing of it runs into
+    // the lines around it.
+    const std::string shown = os::ShownText(text);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = shown.find('\n', start);
+        sink_("box: " + shown.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+void LoggingInstallUi::ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon)
+{
+    sink_(std::string("box shown: caption ") + (caption ? "\"" + os::ShownText(*caption) + "\"" : "(the program's name)") +
+          ", icon " + IconName(icon));
+    WriteBox(text);
+    shown_.ShowBox(text, caption, icon);
+}
+
+void LoggingInstallUi::ReportFileError(const std::string& path, const std::string& cause)
+{
+    sink_("box shown: file error, icon stop");
+    WriteBox(FileErrorBoxText(path, cause));
+    shown_.ReportFileError(path, cause);
+}
+
+InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
+                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink)
+{
+    sink("game: " + (request.gameFolder.empty() ? std::string("(not found)") : os::ShownText(request.gameFolder)));
+    sink("pack: " + packShown);
+    LoggingInstallUi logging(ui, records, sink);
+    const InstallOutcome outcome = RunInstall(request, records, logging);
+    sink(outcome == InstallOutcome::Complete ? "result: complete" : "result: failed");
+    return outcome;
+}

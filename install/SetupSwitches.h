@@ -1,0 +1,24 @@
+#pragma once
+// The switches setup.exe takes: /S (no window, no box; the exit status
+// says how the install went) and /LOG=FILE (the run written down in
+// UTF-8). Either may start with "/" or "-", in any letter case. Read from
+// the program's wide command line with Windows' own splitting rules, here
+// rather than through shell32, so that no library is loaded for it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SetupSwitches {
+    bool silent = false;
+    std::optional<std::wstring> logFile;  // as given, relative to the current folder
+    std::vector<std::wstring> unknown;    // every other argument, as given
+};
+
+// The arguments after the program's name, split as CommandLineToArgvW
+// splits them: blanks part them, quotes group them, backslashes escape a
+// quote only where they stand before one.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
+
+SetupSwitches ReadSetupSwitches(const std::vector<std::wstring>& arguments);

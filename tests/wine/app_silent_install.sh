@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# setup.exe /S and /LOG=FILE under Wine: with /S the demo pack installs with
+# no window of the program ever made visible, the exit status says how it
+# went, and the log names the game, the pack, each record, every box and
+# the result; the switches in other spellings; failures (no game, an
+# unknown switch, a log that cannot be made) end with status 1 and leave
+# the game as it was; /LOG without /S logs the window's run, and an unknown
+# switch without /S still gives the window.
+#
+#   bash app_silent_install.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
+
+source "$(dirname "$0")/app/common.bash" "$@"
+app_start_env
+
+"$BIGPATCH" demo "$WORK/demo" >/dev/null
+PACK_DIR="$WORK/pack"
+mkdir -p "$PACK_DIR"
+cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
+
+GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
+mkdir -p "$(dirname "$GAME")"
+cp -r "$WORK/demo/game" "$GAME"
+set_game_folder 'C:\Games\FIFA 2005'
+
+# The log as lines, without the CR of each line end.
+log_lines() { tr -d '\r' <"$PACK_DIR/$1"; }
+has_line() {
+    if log_lines "$1" | grep -qxF -- "$2"; then pass "$1 has [$2]"; else fail "$1 lacks [$2]: $(log_lines "$1" | head -n 20)"; fi
+}
+
+# Runs setup.exe with ARGS and waits for it; sets rc to its exit status, and
+# checks meanwhile that none of its windows ever shows.
+silent_run() {
+    wine "$DRIVER" nowindow setup.exe 120000 >"$WORK/watch.out" 2>/dev/null &
+    local watcher=$!
+    sleep 1
+    start_setup "$PACK_DIR" "$@"
+    rc=0
+    wait "$SETUP_PID" || rc=$?
+    SETUP_PID=
+    wait "$watcher" || true
+    tr -d '\r' <"$WORK/watch.out" | sed 's/^/    [nowindow] /' >&2
+    if grep -q '^visible_windows=0' "$WORK/watch.out"; then
+        pass "$*: no window shown"
+    else
+        fail "$*: a window showed: $(tr -d '\r' <"$WORK/watch.out")"
+    fi
+}
+
+silent_run /S /LOG=silent.log
+expect_eq "/S: exit status" "$rc" 0
+if "$BIGPATCH" fat verify --game "$GAME" >"$WORK/verify.log" 2>&1; then
+    pass "/S: the game passes fat verify"
+else
+    fail "/S: fat verify: $(tail -n 3 "$WORK/verify.log")"
+fi
+has_line silent.log 'game: C:\Games\FIFA 2005\'
+# The pack by its full name, as Wine names the folder outside the prefix.
+pack_line=$(log_lines silent.log | sed -n 2p)
+case "$pack_line" in
+'pack: Z:'*'\pack\files.data') pass "silent.log names the pack: $pack_line" ;;
+*) fail "silent.log's second line is not the pack: [$pack_line]" ;;
+esac
+has_line silent.log "box: Setup complete"
+has_line silent.log "result: complete"
+has_line silent.log "exit status: 0"
+done_lines=$(log_lines silent.log | grep -c '^record [0-9]*/[0-9]* done: ' || true)
+records_line=$(log_lines silent.log | sed -n 's/^records: //p')
+expect_eq "/S: one line per record done" "$done_lines" "$records_line"
+[ "${records_line:-0}" -gt 0 ] || fail "/S: no record in the log"
+expect_eq "/S: the log's last line" "$(log_lines silent.log | tail -n 1)" "exit status: 0"
+
+# Other spellings of the switches; a log named with a letter beyond ASCII,
+# written in UTF-8 under that name.
+silent_run -s "-log=журнал.log"
+expect_eq "-s -log=: exit status" "$rc" 0
+if [ -f "$PACK_DIR/журнал.log" ]; then
+    has_line журнал.log "result: complete"
+else
+    fail "no log named журнал.log: $(ls "$PACK_DIR")"
+fi
+
+# An unknown switch with /S: nothing installed, status 1, and the log says why.
+snapshot() { (cd "$GAME" && find . -type f -not -path './bigpatch-backup/*' -exec md5sum {} + | sort); }
+before=$(snapshot)
+silent_run /S /Q "/LOG=unknown.log"
+expect_eq "/S /Q: exit status" "$rc" 1
+has_line unknown.log "unknown switch: /Q"
+has_line unknown.log "result: failed (unknown switch)"
+has_line unknown.log "exit status: 1"
+expect_eq "/S /Q: the game unchanged" "$(snapshot)" "$before"
+
+# A log that cannot be made: status 1 before anything is touched.
+silent_run /S '/LOG=no such folder\x.log'
+expect_eq "/S with an unwritable log: exit status" "$rc" 1
+expect_eq "/S with an unwritable log: the game unchanged" "$(snapshot)" "$before"
+
+# No game: the box's text in the log, status 1.
+set_game_folder
+silent_run /S /LOG=nogame.log
+expect_eq "/S without a game: exit status" "$rc" 1
+has_line nogame.log "game: (not found)"
+has_line nogame.log "box: error! fifa not found!!"
+has_line nogame.log "result: failed"
+has_line nogame.log "exit status: 1"
+set_game_folder 'C:\Games\FIFA 2005'
+
+# /LOG without /S, with a switch it does not know: the window of every day,
+# and the log of its run.
+start_setup "$PACK_DIR" /Q /LOG=window.log
+drive main 60000 || fail "no main window with /Q /LOG"
+drive press
+if drive box 180000; then
+    expect_eq "window run: box text" "$(field text)" "Setup complete"
+    drive dismiss
+else
+    fail "window run: no box after the press"
+fi
+drive main 10000 >/dev/null || fail "main window gone after the box"
+drive esc
+drive gone 20000 || fail "Esc did not close the window"
+rc=$(wait_setup)
+expect_eq "window run: exit status" "$rc" 0
+has_line window.log "unknown switch: /Q"
+has_line window.log 'game: C:\Games\FIFA 2005\'
+has_line window.log "box: Setup complete"
+has_line window.log "result: complete"
+
+finish
