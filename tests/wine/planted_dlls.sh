@@ -57,7 +57,8 @@ cp "$BIGPATCH_EXE" "$TOOL_DIR/bigpatch.exe"
 MARKER="$WORK/marker.log"
 export BIGPATCH_MARKER
 BIGPATCH_MARKER=$(winepath -w "$MARKER")
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $PLANTED | tr ' ' ',')=n,b"
+# A program that a planted DLL breaks ends there, without a debugger waiting.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d;$(echo $PLANTED | tr ' ' ',')=n,b"
 export WINEDEBUG=+loaddll
 
 # setup.exe: a press of its button installs the pack.
@@ -81,7 +82,7 @@ cp "$WORK"/setup-*.log "$ARTIFACTS/setup.log"
 
 # bigpatch.exe: the same pack into the same game once more.
 rc=0
-(cd "$TOOL_DIR" && wine bigpatch.exe install --again --game 'C:\Games\FIFA 2005' --pack files.data) \
+(cd "$TOOL_DIR" && timeout 300 wine bigpatch.exe install --again --game 'C:\Games\FIFA 2005' --pack files.data) \
     >"$ARTIFACTS/bigpatch.out" 2>"$ARTIFACTS/bigpatch.log" || rc=$?
 expect_eq "bigpatch.exe install exit status" "$rc" 0
 export WINEDEBUG=-all
@@ -97,11 +98,13 @@ else
     pass "no planted DLL ran"
 fi
 
-# What each process loaded and from where; the programs' own processes only
-# (the log holds one program's stderr, and Wine's services write elsewhere).
+# What each program loaded and from where: the lines of its own process
+# (the one that loaded the program), not of the Wine services it started.
 for program in setup bigpatch; do
     loads="$ARTIFACTS/$program-loads.txt"
-    tr -d '\r' <"$ARTIFACTS/$program.log" |
+    tr -d '\r' <"$ARTIFACTS/$program.log" >"$WORK/$program.trace"
+    process=$(grep -m 1 "trace:loaddll:.* Loaded L\".*\\\\$program\.exe\"" "$WORK/$program.trace" | cut -d: -f1)
+    grep "^${process:-none}:" "$WORK/$program.trace" |
         sed -n 's/.*trace:loaddll:[a-z_]* Loaded L"\(.*\)" at [0-9A-Fa-f]*: \(.*\)$/\1 \2/p' |
         sed 's/\\\\/\\/g' | sort -u >"$loads"
     [ -s "$loads" ] || fail "$program: the trace shows no DLL loaded"

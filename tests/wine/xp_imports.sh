@@ -23,6 +23,11 @@ CreateThreadpool|SubmitThreadpoolWork|CloseThreadpool|GetNamedPipe.*ProcessId|K3
 pattern="^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+($(echo "$later_than_xp" | tr -d '\n'))"
 allowed_dlls='kernel32.dll msvcrt.dll'
 
+if ! ls "$WINDOWS_BUILD"/delay-load/*.def >/dev/null 2>&1; then
+    echo "FAIL: $WINDOWS_BUILD/delay-load holds no list of delay-loaded functions" >&2
+    failures=$((failures + 1))
+fi
+
 for exe in "$WINDOWS_BUILD/app/setup.exe" "$WINDOWS_BUILD/cli/bigpatch.exe"; do
     if [ ! -f "$exe" ]; then
         echo "FAIL: $exe is missing" >&2
@@ -49,7 +54,7 @@ for exe in "$WINDOWS_BUILD/app/setup.exe" "$WINDOWS_BUILD/cli/bigpatch.exe"; do
     # A delay-loaded function is named only among the program's data (a
     # newer one would fail at its first call instead of at start-up): any
     # name there that a delay-loaded DLL exports and XP lacks.
-    found+=$(i686-w64-mingw32-strings -a "$exe" | grep -xE "($(echo "$later_than_xp" | tr -d '\n'))" |
+    found+=$(i686-w64-mingw32-strings -a "$exe" | grep -E "^($(echo "$later_than_xp" | tr -d '\n'))(A|W)?$" |
         grep -xF -f <(sed -n 's/@[0-9]*$//; /^[A-Za-z_]/p' "$WINDOWS_BUILD"/delay-load/*.def) |
         sed 's/^/    delay-loaded: /')
     if [ -n "$found" ]; then
