@@ -111,10 +111,13 @@ int Run(int argc, const char* const* argv)
 }  // namespace cli
 
 #ifdef _WIN32
+#include "os/win32/SystemDlls.h"
+
 // The arguments as the system has them, in UTF-16 (argv would hold them in
 // the ANSI code page, with "?" for what it lacks), as UTF-8.
 int wmain(int argc, wchar_t** wideArgv)
 {
+    os::LoadDllsFromSystemFolderOnly();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(os::Utf8FromUtf16(reinterpret_cast<const char16_t*>(wideArgv[i])));

@@ -1,6 +1,7 @@
 #include "framework/WinApp.h"
 
 #include "framework/Wnd.h"
+#include "os/win32/SystemDlls.h"
 
 CWinApp* CWinApp::s_current = nullptr;
 
@@ -65,5 +66,6 @@ int RunApplication(HINSTANCE instance) {
 // The program's entry point lives beside the application object's
 // constructor, so that every program with a CWinApp links it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    os::LoadDllsFromSystemFolderOnly();
     return RunApplication(instance);
 }
