@@ -67,5 +67,6 @@ int RunApplication(HINSTANCE instance) {
 // constructor, so that every program with a CWinApp links it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     os::LoadDllsFromSystemFolderOnly();
+    os::LoadIndirectSystemDlls();
     return RunApplication(instance);
 }

@@ -16,6 +16,7 @@
 #include <delayimp.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <cwchar>
 
 namespace os {
@@ -100,6 +101,15 @@ void LoadDllsFromSystemFolderOnly()
     // Else at least the current folder leaves the search.
     if (!g_defaultDirectoriesSystemOnly)
         if (auto setDllDirectory = KernelFunction<SetFolder>("SetDllDirectoryW")) setDllDirectory(L"");
+}
+
+void LoadIndirectSystemDlls()
+{
+    // Not KnownDLLs everywhere, and loaded through delay imports of the
+    // DLLs that load them, which do not all follow the program's search
+    // path. A name the system lacks (combase before Windows 8) is skipped.
+    for (const char* name : {"msimg32.dll", "ole32.dll", "combase.dll", "rpcrt4.dll"})
+        LoadSystemDll(name);
 }
 
 }  // namespace os

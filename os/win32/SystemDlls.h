@@ -10,4 +10,10 @@ namespace os {
 // control; the loader of the delay-loaded system DLLs makes sure of it too.
 void LoadDllsFromSystemFolderOnly();
 
+// The DLLs that system DLLs of the window program (the common controls, the
+// input methods) load by name themselves, on their own terms: loaded here
+// from the system folder first, so that a later load by name finds them
+// loaded instead of searching. After LoadDllsFromSystemFolderOnly.
+void LoadIndirectSystemDlls();
+
 }  // namespace os
