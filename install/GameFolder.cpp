@@ -65,10 +65,13 @@ GameFolderLookup LookUpIn(const std::string& winePrefix, bool& valueThere)
 }
 
 // Why no prefix searched gives the game: where it looked, and what stood in
-// the way where the value is there.
+// the way where the value is there. Places that do not exist are only
+// counted: `bigpatch where` names each, and a box line naming a dozen
+// folders nobody has would hide the ones that matter.
 std::string NotFoundIn(const std::vector<GameSearchPlace>& places)
 {
     std::string searched, obstacles;
+    size_t absent = 0;
     bool afterHolder = false;
     for (size_t i = 0; i < places.size(); ++i) {
         const os::WinePrefixPlace& place = places[i].place;
@@ -76,18 +79,28 @@ std::string NotFoundIn(const std::vector<GameSearchPlace>& places)
             size_t prefixes = 0;
             for (size_t j = i + 1; j < places.size() && places[j].place.role == os::WinePrefixPlace::Role::Prefix; ++j)
                 ++prefixes;
-            searched += (searched.empty() ? "" : ", ") + os::HostText(place.path) +
-                        (!place.exists ? " (not there)"
-                                       : " (" + std::to_string(prefixes) + (prefixes == 1 ? " prefix)" : " prefixes)"));
+            if (!place.exists)
+                ++absent;
+            else
+                searched += (searched.empty() ? "" : ", ") + os::HostText(place.path) + " (" +
+                            std::to_string(prefixes) + (prefixes == 1 ? " prefix)" : " prefixes)");
             afterHolder = true;
         } else if (!afterHolder || !place.namedBy.empty()) {
             // The prefixes a holder lists count in its line; the others name themselves.
-            searched += (searched.empty() ? "" : ", ") + os::HostText(place.path) + (place.exists ? "" : " (not there)");
+            if (!place.exists)
+                ++absent;
+            else
+                searched += (searched.empty() ? "" : ", ") + os::HostText(place.path);
         }
         if (places[i].valueThere)
             obstacles += "; " + places[i].lookup.detail;
     }
-    return NoValue() + " in any Wine prefix searched: " + searched + obstacles + "; " + kHowToChoose;
+    std::string where = searched.empty() ? ": no Wine prefix found" : " in any Wine prefix searched: " + searched;
+    if (absent != 0)
+        where += (searched.empty() ? " (" : "; ") + std::to_string(absent) +
+                 (searched.empty() ? " places searched, none there" : " other places searched are not there") +
+                 (searched.empty() ? ": bigpatch where lists them)" : " (bigpatch where lists them)");
+    return NoValue() + where + obstacles + "; " + kHowToChoose;
 }
 
 }  // namespace

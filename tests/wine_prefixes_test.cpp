@@ -319,14 +319,15 @@ TEST_F(PrefixSearchTest, NoneFoundSaysWhereItLookedAndWhatStoodInTheWay)
     for (const std::string& part : {
              std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\EA SPORTS\\FIFA 2005 has no value \"Install Dir\" that a "
                          "32-bit program can read in any Wine prefix searched: "),
-             home_ + "/.wine (not there)",
              home_ + "/.local/share/Steam/steamapps/compatdata (1 prefix)",
              home_ + "/Games (1 prefix)",
-             home_ + "/.PlayOnLinux/wineprefix (not there)",
+             std::string("other places searched are not there (bigpatch where lists them)"),
              "E:\\Games\\FIFA 2005\\, on a drive the Wine prefix " + unmapped + " does not map",
              std::string("give --game DIR, or WINEPREFIX=PREFIX"),
          })
         EXPECT_NE(shown.find(part), std::string::npos) << part << "\nin " << shown;
+    // A place that does not exist is counted, not named.
+    EXPECT_EQ(shown.find(home_ + "/.wine"), std::string::npos) << shown;
 }
 
 TEST_F(PrefixSearchTest, WinePrefixSetIsTheOnlyPrefixRead)

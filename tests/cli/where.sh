@@ -30,7 +30,7 @@ status=$?
 "$BIGPATCH" install --pack d/pack/files.data >out 2>err
 status=$?
 [ $status -eq 1 ] && grep -qxF "error! fifa not found!!" err &&
-    grep -qF "in any Wine prefix searched: $HOME/.wine (not there), $HOME/.steam/steam/steamapps/compatdata (not there)" err &&
+    grep -qE "can read: no Wine prefix found \([0-9]+ places searched, none there: bigpatch where lists them\)" err &&
     grep -qF "give --game DIR, or WINEPREFIX=PREFIX" err &&
     ok "install with nothing there says where it looked" || fail "install with nothing there: status $status, [$(cat err)]"
 
