@@ -43,7 +43,7 @@ GameFolderLookup LookUpIn(const std::string& winePrefix, bool& valueThere)
             valueThere = true;
             lookup.detail += " (the value is in the 64-bit view only, where the game and its installer, "
                              "32-bit programs, never look: set it under HKEY_LOCAL_MACHINE\\SOFTWARE\\"
-                             "Wow6432Node\\EA SPORTS\\FIFA 2005, or give --game DIR)";
+                             "Wow6432Node\\EA SPORTS\\FIFA 2005)";
         }
         return lookup;
     }
