@@ -544,7 +544,7 @@ TEST(RefPackCompress, BestLevelFindsTheCheapestStream)
         const size_t n = 1 + rng() % 900;
         // Few values (many repeats), more (short repeats between literals),
         // or any (long literal runs).
-        const unsigned alphabets[] = {1 + rng() % 5, 12, 40, 256};
+        const unsigned alphabets[] = {static_cast<unsigned>(1 + rng() % 5), 12, 40, 256};
         const unsigned alphabet = alphabets[round % 4];
         Bytes data(n);
         for (auto& b : data)
