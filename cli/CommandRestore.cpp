@@ -155,6 +155,19 @@ nlohmann::json FilesJson(const Journal& journal)
     return files;
 }
 
+// The archive edits an install made beside its records (big delete, big
+// rename inside the game), in the planner's words.
+nlohmann::json EditsJson(const Journal& journal)
+{
+    nlohmann::json edits = nlohmann::json::array();
+    for (const ArchiveEdit& edit : journal.edits)
+        edits.push_back({{"kind", RecordKindName(edit.kind)},
+                         {"archive", JsonName(edit.archive)},
+                         {"entry", JsonName(edit.entry)},
+                         {"newName", edit.kind == RecordKind::Rename ? nlohmann::json(JsonName(edit.newName)) : nlohmann::json()}});
+    return edits;
+}
+
 int History(const std::string& gameOption, bool json)
 {
     const std::string game = GameOrError(gameOption);
@@ -207,6 +220,7 @@ int History(const std::string& gameOption, bool json)
                             {"filesChanged", changed},
                             {"filesCreated", created},
                             {"files", FilesJson(j)},
+                            {"edits", EditsJson(j)},
                             {"restoreBytes", restoreBytes}});
             installs.push_back(install);
         } else {

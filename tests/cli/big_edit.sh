@@ -73,6 +73,16 @@ game_sound || fail "index or header file after the delete"
     cmp -s renamed/anim/fans_renamed.tvb <("$BIGPATCH" big extract game-before/data/zdata_02.big anim/fans_00063.tvb -C was >/dev/null && cat was/anim/fans_00063.tvb) ||
     fail "the renamed entry's bytes"
 in_history 'big rename data\zdata_02.big anim\fans_00063.tvb anim\fans_renamed.tvb' || fail "history of the rename"
+# history --json gives each install's edits in the planner's words.
+"$BIGPATCH" history --game $game --json | python3 -c '
+import json, sys
+installs = json.load(sys.stdin)["installs"]
+assert [i["edits"] for i in installs] == [
+    [{"kind": "delete", "archive": "data\\zdata_02.big", "entry": "data\\ini\\foul_00060.ini", "newName": None}],
+    [{"kind": "rename", "archive": "data\\zdata_02.big", "entry": "anim\\fans_00063.tvb",
+      "newName": "anim\\fans_renamed.tvb"}],
+], installs
+' || fail "history --json: the edits of the delete and the rename"
 
 "$BIGPATCH" big add $z2 files/kit.fsh --name data/kits/kit.fsh >/dev/null || fail "big add in a game"
 [ "$(names $z2 | tr ' ' '\n' | tail -1)" = 'data\kits\kit.fsh' ] || fail "the added entry is not last"
