@@ -7,9 +7,9 @@
 #include "app/InstallerDlg.h"
 #include "app/LogFile.h"
 #include "app/SetupRun.h"
-#include "app/SilentInstallUi.h"
 #include "install/GameFolder.h"
 #include "install/SetupSwitches.h"
+#include "install/SilentInstallUi.h"
 #include "os/Utf16.h"
 
 namespace {
@@ -26,7 +26,7 @@ int InstallSilently(const SetupSwitches& switches, CLogFile* log) {
     if (!switches.unknown.empty()) {
         if (log) log->Line("result: failed (unknown switch)");
     } else if (!log || log->IsOpen()) {
-        CSilentInstallUi ui;
+        SilentInstallUi ui;
         InstallRecordList records;
         const GameFolderLookup game = LookUpGameFolder();
         status = RunSetupInstall(game.folder, game.detail, records, ui, log) == InstallOutcome::Complete ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "archive/BigArchive.h"
 #include "install/InstallPlan.h"
 #include "install/InstallRun.h"
+#include "install/SilentInstallUi.h"
 #include "os/CodePage.h"
 
 namespace {
@@ -21,17 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr int kArchiveEntries = 200000;
 constexpr int kRecords = 10000;
-
-class QuietUi : public InstallUi {
-public:
-    void CreateProgress(const std::string&) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetProgressPos(int) override {}
-    void DestroyProgress() override {}
-    void ShowBox(const std::string&, const std::optional<std::string>&, BoxIcon) override {}
-    void ReportFileError(const std::string&, const std::string&) override {}
-};
 
 BigEntry Entry(const std::string& name, const std::string& bytes)
 {
@@ -95,7 +85,7 @@ void BM_BigScriptInstall(benchmark::State& state, RecordKind kind)
         fs::copy(s.template_, s.game, fs::copy_options::recursive);
         state.ResumeTiming();
         InstallRecordList records;
-        QuietUi ui;
+        SilentInstallUi ui;
         if (RunInstall({s.game, s.pack}, records, ui) != InstallOutcome::Complete)
             state.SkipWithError("the install failed");
     }

@@ -32,29 +32,15 @@ bool IsAbsolute(const std::string& path)
 
 // The console's user interface less the box that ends a complete install:
 // an edit says in its own words what it made.
-class EditUi : public InstallUi {
+class EditUi : public ConsoleInstallUi {
 public:
-    void CreateProgress(const std::string& text) override { console_.CreateProgress(text); }
-    void SetProgressRange(int maximum) override { console_.SetProgressRange(maximum); }
-    void StepProgress() override { console_.StepProgress(); }
-    void SetProgressPos(int position) override { console_.SetProgressPos(position); }
-    void DestroyProgress() override { console_.DestroyProgress(); }
-    void BeginWaiting(const std::string& text) override { console_.BeginWaiting(text); }
-    void EndWaiting() override { console_.EndWaiting(); }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override
     {
         const Box complete = boxes::Complete();
         if (icon == complete.icon && text == complete.text && caption == complete.caption)
             return;
-        console_.ShowBox(text, caption, icon);
+        ConsoleInstallUi::ShowBox(text, caption, icon);
     }
-    void ReportFileError(const std::string& path, const std::string& cause) override
-    {
-        console_.ReportFileError(path, cause);
-    }
-
-private:
-    ConsoleInstallUi console_;
 };
 
 }  // namespace

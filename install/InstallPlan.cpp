@@ -344,10 +344,10 @@ private:
         file.entries.clear();
     }
 
-    void ArchiveRecord(PlannedRecord& planned)
+    // The archive a record or an edit works on, made the open one: the
+    // one open before is written back first when it is another.
+    void ReachArchive(PlannedRecord& planned)
     {
-        if (planned.kind == RecordKind::None)
-            return;
         RefuseUnsafe(planned, planned.target);
         planned.path = game_ + planned.target;
         if (open_ && openTarget_ != planned.target)
@@ -359,6 +359,13 @@ private:
         planned.file = openFile_;
         if (broken_)
             throw Stop{{}, true};  // its archive could not be opened: said at the opening record
+    }
+
+    void ArchiveRecord(PlannedRecord& planned)
+    {
+        if (planned.kind == RecordKind::None)
+            return;
+        ReachArchive(planned);
         const int32_t packIndex = PackEntryOf(planned);
         const BigDirectoryEntry& source = pack_.Entry(packIndex);
         planned.packIndex = packIndex;
@@ -412,17 +419,7 @@ private:
 
     void ArchiveEditStep(PlannedRecord& planned)
     {
-        RefuseUnsafe(planned, planned.target);
-        planned.path = game_ + planned.target;
-        if (open_ && openTarget_ != planned.target)
-            planned.writeBackBefore = WriteBack();
-        if (!open_) {
-            Open(planned);
-            planned.opensArchive = true;
-        }
-        planned.file = openFile_;
-        if (broken_)
-            throw Stop{{}, true};
+        ReachArchive(planned);
         const int32_t at = openNames_.Find(entries_, planned.name);
         if (at < 0)
             Fail(boxes::EntryNotInArchive(planned.path, planned.name),

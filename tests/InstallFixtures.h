@@ -14,7 +14,7 @@
 
 #include "archive/BigArchive.h"
 #include "install/InstallScript.h"
-#include "install/InstallUi.h"
+#include "install/SilentInstallUi.h"
 #include "os/FaultInjection.h"
 #include "os/PathText.h"
 
@@ -127,13 +127,8 @@ inline void ExpectBox(const std::string& shown, const std::string& text, const s
 
 // Shows nothing; keeps the last box's text (or "path: cause"), for a
 // failure message.
-class SilentUi : public InstallUi {
+class SilentUi : public SilentInstallUi {
 public:
-    void CreateProgress(const std::string&) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetProgressPos(int) override {}
-    void DestroyProgress() override {}
     void ShowBox(const std::string& text, const std::optional<std::string>&, BoxIcon) override { last = text; }
     void ReportFileError(const std::string& path, const std::string& cause) override { last = path + ": " + cause; }
     std::string last;

@@ -24,6 +24,7 @@
 #include "install/GameLock.h"
 #include "install/InstallJournal.h"
 #include "install/InstallRun.h"
+#include "install/SilentInstallUi.h"
 #include "os/FileLock.h"
 
 using namespace fixtures;
@@ -31,17 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-class QuietUi : public InstallUi {
-public:
-    void CreateProgress(const std::string&) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetProgressPos(int) override {}
-    void DestroyProgress() override {}
-    void ShowBox(const std::string&, const std::optional<std::string>&, BoxIcon) override {}
-    void ReportFileError(const std::string&, const std::string&) override {}
-};
 
 std::string ReadText(const fs::path& path)
 {
@@ -137,7 +127,7 @@ struct Holder {
         pid = fork();
         if (pid == 0) {
             letGo.CloseEnd(1);
-            QuietUi ui;
+            SilentInstallUi ui;
             int status = 0;
             try {
                 GameLock lock(game, GameLock::Folder::Create, ui);
@@ -371,7 +361,7 @@ TEST_F(GameLockTest, AnInstallWaitsForAHolderThatLetsGoAndThenRunsAsAlways)
 
 // Ends the run's first progress step on a signal: the install has its
 // journal and its staged files, and holds the game.
-class PausingUi : public QuietUi {
+class PausingUi : public SilentInstallUi {
 public:
     PausingUi(Signal& paused, Signal& goOn) : paused_(paused), goOn_(goOn) {}
     void StepProgress() override
@@ -469,7 +459,7 @@ TEST_F(GameLockTest, AFailedFirstInstallLeavesNoBackupFolder)
         WriteBig(pack, entries);
         InstallRequest request{Game(), pack};
         InstallRecordList records;
-        QuietUi ui;
+        SilentInstallUi ui;
         os::SetFaultInjector(c.injector);
         EXPECT_EQ(RunInstall(request, records, ui), InstallOutcome::Failed);
         os::SetFaultInjector(nullptr);
@@ -572,7 +562,7 @@ TEST_F(FileLockTest, ProcessesTakingAndRemovingItNeverHoldItTogether)
          100},
         {"the game's lock",
          [&] {
-             QuietUi ui;
+             SilentInstallUi ui;
              return std::shared_ptr<void>(std::make_shared<GameLock>(game, GameLock::Folder::Create, ui));
          },
          30},  // a waiter looks again only every so often

@@ -1,11 +1,11 @@
 #pragma once
-// The install run's user interface of setup.exe /S: nothing on screen, no
-// box to wait for. What the run would have shown goes to the log, when one
-// is asked for (install/InstallLog.h), and its outcome to the exit status.
+// An install's user interface that shows nothing and waits for no one: the
+// run of setup.exe /S, where the outcome is the exit status and what would
+// have been shown goes to the log when one is asked for (InstallLog.h).
 
 #include "install/InstallUi.h"
 
-class CSilentInstallUi : public InstallUi {
+class SilentInstallUi : public InstallUi {
 public:
     void CreateProgress(const std::string&) override {}
     void SetProgressRange(int) override {}
