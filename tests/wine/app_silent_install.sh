@@ -12,15 +12,7 @@
 source "$(dirname "$0")/app/common.bash" "$@"
 app_start_env
 
-"$BIGPATCH" demo "$WORK/demo" >/dev/null
-PACK_DIR="$WORK/pack"
-mkdir -p "$PACK_DIR"
-cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
-
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
+demo_game_in_prefix
 
 # The log as lines, without the CR of each line end.
 log_lines() { tr -d '\r' <"$PACK_DIR/$1"; }

@@ -11,14 +11,7 @@
 source "$(dirname "$0")/app/common.bash" "$@"
 app_start_env
 
-"$BIGPATCH" demo --scale 1 "$WORK/demo" >/dev/null
-PACK_DIR="$WORK/pack"
-mkdir -p "$PACK_DIR"
-cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
+demo_game_in_prefix --scale 1
 
 start_setup "$PACK_DIR"
 drive main 60000 || fail "no main window"

@@ -11,17 +11,9 @@
 source "$(dirname "$0")/app/common.bash" "$@"
 app_start_env
 
-"$BIGPATCH" demo "$WORK/demo" >/dev/null
-PACK_DIR="$WORK/pack"
-mkdir -p "$PACK_DIR"
-cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
-
 # The game where a real one would be, named without its trailing backslash.
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
+demo_game_in_prefix
 cp -r "$WORK/demo/game" "$WORK/reference"
-set_game_folder 'C:\Games\FIFA 2005'
 
 # The window's initialisation from inside (icons, game folder with the
 # backslash the lookup adds, button, sizes, records).

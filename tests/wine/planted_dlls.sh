@@ -33,11 +33,7 @@ i686-w64-mingw32-gcc -O1 -shared -nostdlib -e _MarkerMain@12 -o "$WORK/marker.dl
 
 app_start_env
 
-"$BIGPATCH" demo "$WORK/demo" >/dev/null
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
+demo_game_in_prefix
 
 # Each program in a folder of its own, beside the pack and the marker under
 # every planted name.

@@ -67,6 +67,21 @@ set_game_folder() {
     wine_env_settle
 }
 
+# demo_game_in_prefix [DEMO OPTION...]: the demo game (made with the
+# options given) where a real one would be, $GAME = C:\Games\FIFA 2005 of
+# the prefix, named by the registry; its pack in $PACK_DIR, a folder of its
+# own the way a pack author ships it. The made demo stays in $WORK/demo.
+demo_game_in_prefix() {
+    "$BIGPATCH" demo "$@" "$WORK/demo" >/dev/null || { fail "the demo game is not made"; return 1; }
+    PACK_DIR="$WORK/pack"
+    mkdir -p "$PACK_DIR"
+    cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
+    GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
+    mkdir -p "$(dirname "$GAME")"
+    cp -r "$WORK/demo/game" "$GAME"
+    set_game_folder 'C:\Games\FIFA 2005'
+}
+
 # Starts setup.exe from FOLDER (its current folder, where files.data lies),
 # as a copy of the program beside the pack, the way a pack author ships it;
 # any further arguments are its command line.
