@@ -3,19 +3,13 @@
 # read entry by entry and its bytes stream into the staged files a chunk at a
 # time, so no entry is ever held whole in the 2 GB a 32-bit program has.
 # Usage: bash tests/wine/bigpatch_exe_big_pack.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
-WIN_BUILD=$(realpath "${1:?usage: bigpatch_exe_big_pack.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR}")
-source "${3:?source folder missing}/tests/cli/common.bash" "${2:?native bigpatch missing}"
-EXE=$WIN_BUILD/cli/bigpatch.exe
-[ -f "$EXE" ] || die "$EXE is missing"
+source "$(dirname "$0")/exe_common.bash" "$@"
 
 # 1.1 GB of room, twice (the pack, and the staged copy of its loose file).
 free_kb=$(df -Pk "$WORK" | awk 'NR == 2 { print $4 }')
 [ "$free_kb" -gt $((3 * 1024 * 1024)) ] || { echo "SKIP: under 3 GB free in $WORK"; exit 0; }
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-source "$SOURCE_DIR/tools/wine-env.sh"
-wine_env_start "$WORK/env" || die "no Wine prefix"
-trap 'wine_env_stop; rm -rf "$WORK"' EXIT
+exe_wine_start
 
 "$BIGPATCH" demo d --no-pack >/dev/null || die "demo"
 # The pack: a loose file of 1.1 GB (a sparse file reads as zeros) and an

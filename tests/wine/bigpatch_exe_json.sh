@@ -3,19 +3,8 @@
 # but plan --json and pack show --json give valid UTF-8 JSON, with each name
 # of the pack through the code page, as the native build does.
 # Usage: bash tests/wine/bigpatch_exe_json.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
-WIN_BUILD=$(realpath "${1:?usage: bigpatch_exe_json.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR}")
-# The command-line tests' helpers, with the native build as BIGPATCH.
-source "${3:?source folder missing}/tests/cli/common.bash" "${2:?native bigpatch missing}"
-EXE=$WIN_BUILD/cli/bigpatch.exe
-[ -f "$EXE" ] || die "$EXE is missing"
-
-# Wine spells host file names in the locale's character set, so it must be
-# UTF-8 as the native build's are; under this locale the prefix's ANSI code
-# page is 1252.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-source "$SOURCE_DIR/tools/wine-env.sh"
-wine_env_start "$WORK/env" || die "no Wine prefix"
-trap 'wine_env_stop; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/exe_common.bash" "$@"
+exe_wine_start
 
 # runw ARGS...: bigpatch.exe with stdout (line ends made Unix) in out.json
 # and stderr in err.txt; returns its exit status.

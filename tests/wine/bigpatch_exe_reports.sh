@@ -3,15 +3,8 @@
 # out of range says its range, and fat verify --json keeps the RefPack
 # decoder's warning off its document, as the native build does.
 # Usage: bash tests/wine/bigpatch_exe_reports.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
-WIN_BUILD=$(realpath "${1:?usage: bigpatch_exe_reports.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR}")
-source "${3:?source folder missing}/tests/cli/common.bash" "${2:?native bigpatch missing}"
-EXE=$WIN_BUILD/cli/bigpatch.exe
-[ -f "$EXE" ] || die "$EXE is missing"
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-source "$SOURCE_DIR/tools/wine-env.sh"
-wine_env_start "$WORK/env" || die "no Wine prefix"
-trap 'wine_env_stop; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/exe_common.bash" "$@"
+exe_wine_start
 
 # runw ARGS...: bigpatch.exe with stdout in out.txt and stderr in err.txt,
 # line ends made Unix; returns its exit status.
