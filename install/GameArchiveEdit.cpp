@@ -11,12 +11,15 @@
 
 namespace {
 
-// A name in the backup folder that nothing stands at: two edits of one
-// game at once each get their own (the install's lock comes later).
+// A name in the backup folder that nothing stands at. The pack is written
+// before the install takes the game's lock, so two edits of one game at
+// once must never choose the same name: a counter would give both the
+// first free one, and the second's pack would replace the first's under
+// its install. Random letters give each its own.
 std::string FreshPackPath(const std::string& backups)
 {
-    for (int n = 1;; ++n) {
-        const std::string path = backups + "edit-" + std::to_string(n) + ".pack";
+    for (;;) {
+        const std::string path = backups + "edit-" + os::RandomLetters(10, backups) + ".pack";
         if (!os::FileExists(path) && !os::IsSymbolicLink(path))
             return path;
     }

@@ -87,6 +87,12 @@ private:
     uint64_t size_;
 };
 
+// `count` random letters of one case, so that no two names made of them
+// differ in case alone (Windows would take them for one), each from one
+// random byte of which 5 bits count: a name nobody can foresee or will
+// also take. A failure to get random bytes names `forPath`, "cannot create".
+std::string RandomLetters(size_t count, const std::string& forPath);
+
 // A new version of a file, written beside it under a temporary name and put
 // in its place only by Commit(): flushed to disk, then renamed over the
 // target in one step, then (POSIX) the folder flushed. Until Commit succeeds

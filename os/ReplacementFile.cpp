@@ -9,6 +9,7 @@
 // is never opened and written through.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/FaultInjection.h"
 #include "os/File.h"
@@ -22,22 +23,25 @@ namespace {
 constexpr int kNameAttempts = 8;
 constexpr size_t kRandomLetters = 10;
 
-// `path` with ".bptmp" and kRandomLetters letters of one case, so that no two
-// names differ in case alone (Windows would take them for one), each from
-// one random byte of which 5 bits count.
+// `path` with ".bptmp" and kRandomLetters random letters.
 std::string RandomTemporaryPath(const std::string& path)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz234567";
-    uint8_t random[kRandomLetters];
-    if (const sys::ErrorCode error = sys::RandomBytes(random, sizeof random))
-        throw sys::Failure(path, "cannot create", error);
-    std::string name = path + ".bptmp";
-    for (const uint8_t byte : random)
-        name += kLetters[byte % 32];
-    return name;
+    return path + ".bptmp" + RandomLetters(kRandomLetters, path);
 }
 
 }  // namespace
+
+std::string RandomLetters(size_t count, const std::string& forPath)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz234567";
+    std::string letters(count, '\0');
+    std::vector<uint8_t> random(count);
+    if (const sys::ErrorCode error = sys::RandomBytes(random.data(), random.size()))
+        throw sys::Failure(forPath, "cannot create", error);
+    for (size_t i = 0; i < count; ++i)
+        letters[i] = kLetters[random[i] % 32];
+    return letters;
+}
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path), handle_(sys::kNoHandle)
 {
