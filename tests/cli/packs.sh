@@ -145,8 +145,13 @@ sums | cmp -s - <(sums original) || fail "the game is not the original after eve
 "$BIGPATCH" install --game $game --pack a.data >/dev/null || fail "install Kit A again"
 "$BIGPATCH" install --game $game --pack a.data --again >/dev/null || fail "install --again"
 [ "$("$BIGPATCH" history --game $game | grep -c ' done .*Kit A 1.0')" -eq 2 ] || fail "history after --again"
-"$BIGPATCH" plan --game $game --pack a.data | grep -q "^  adds a second data\\\\ini\\\\kit.ini; the game keeps reading the first, of install 0001 (Kit A 1.0)$" ||
-    fail "plan of a third Kit A: $("$BIGPATCH" plan --game $game --pack a.data)"
+# plan says what install does: the pack is installed already, unless --again.
+"$BIGPATCH" plan --game $game --pack a.data >out.txt 2>err.txt && fail "plan of an installed pack succeeded"
+[ ! -s out.txt ] && grep -qx "bigpatch: a.data is installed already: install 0002 (Kit A 1.0) is this pack, byte for byte; install would change nothing (--again plans it once more)" err.txt ||
+    fail "plan of an installed pack: $(cat out.txt err.txt)"
+"$BIGPATCH" plan --game $game --pack a.data --json 2>/dev/null | grep -q '"installedAlready": *{' || fail "plan --json of an installed pack"
+"$BIGPATCH" plan --game $game --pack a.data --again | grep -q "^  adds a second data\\\\ini\\\\kit.ini; the game keeps reading the first, of install 0001 (Kit A 1.0)$" ||
+    fail "plan of a third Kit A: $("$BIGPATCH" plan --game $game --pack a.data --again)"
 
 # prune --keep 1: says what it would free, then frees it; the last install
 # still restores, and restore --all then ends at the game as the pruned
@@ -167,10 +172,23 @@ grep -qxF "freed $would: install 0001 (Kit A 1.0), install 0002 (Kit A 1.0), ins
     fail "prune --yes: $(cat out.txt)"
 du_after=$(du -sb $game/bigpatch-backup | cut -f1)
 [ "$du_after" -lt "$du_before" ] || fail "prune freed nothing: $du_before -> $du_after bytes"
-[ "$("$BIGPATCH" history --game $game | cut -d' ' -f1)" = "0004" ] || fail "history after prune"
+# Nothing forgotten: the pruned installs stay in history, with what they
+# wrote; the same pack is still installed, and restore N of one says why it
+# cannot be taken out.
+"$BIGPATCH" history --game $game > out.txt
+[ "$(awk '{print $1 "-" $2}' out.txt | tr '\n' ' ')" = "0001-pruned 0002-pruned 0003-pruned 0004-done " ] ||
+    fail "history after prune: $(cat out.txt)"
+grep -q "^0003  pruned .* Faces 3 .*0 bytes of restore data, sha256 [0-9a-f]\{64\}$" out.txt || fail "history names a pruned install: $(cat out.txt)"
+cp -r $game before-again
+"$BIGPATCH" install --game $game --pack c.data >/dev/null 2>err.txt && fail "a pruned pack installed again without --again"
+grep -q "c.data is installed already: install 0003 (Faces 3)" err.txt || fail "same pack after prune: $(cat err.txt)"
+"$BIGPATCH" restore 1 --game $game >/dev/null 2>err.txt && fail "restore 1 of a pruned install succeeded"
+grep -q "install 0001 (Kit A 1.0) was pruned: its restore data was dropped" err.txt || fail "restore 1 after prune: $(cat err.txt)"
+diff -r before-again $game >/dev/null || fail "a refused install or restore after prune changed the game"
 "$BIGPATCH" restore --all --game $game > out.txt || fail "restore --all after prune"
 grep -qx "restored install 0004 (Kit B 2.0): 3 files put back, 0 removed" out.txt || fail "restore --all after prune: $(cat out.txt)"
 sums | cmp -s - <(sums reference) || fail "restore --all after prune is not the game as the pruned installs left it"
 "$BIGPATCH" restore --game $game >/dev/null 2>&1 && fail "a restore with nothing left succeeded"
-"$BIGPATCH" prune --keep 1 --game $game | grep -q "^nothing to drop" || fail "prune with nothing recorded"
+"$BIGPATCH" prune --keep 0 --game $game | grep -q "^nothing to drop" || fail "prune with nothing left to drop"
+[ "$("$BIGPATCH" history --game $game | wc -l)" = 3 ] || fail "the pruned installs left history after restore --all"
 finish
