@@ -50,6 +50,8 @@ void PrintTo(std::FILE* stream, const char* format, ...) BIGPATCH_PRINTF_LIKE(2,
 // by searching the Wine prefixes is told on stderr; when several prefixes
 // hold the game, throws std::runtime_error listing them.
 std::string GameFolderFrom(const std::string& option, std::string* notFound = nullptr);
+// The pack a --pack option names: the file, or files.data in the folder.
+std::string PackPathFrom(const std::string& option);
 // What `install` and `plan` work on, said on stderr first ("game: PATH",
 // "pack: PATH"): the game folder of GameFolderFrom, with the cause for the
 // box when none is found, and the pack.

@@ -42,7 +42,7 @@ void AddInstallCommand(CLI::App& app)
     static std::string game, pack = kPackFileName;
     static bool again = false;
     AddGameOption(install, game);
-    install->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
+    install->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
     install->add_flag("--again", again, "install the pack even when the same pack is installed already");
     SetAction(install, [] { return Install(game, pack, again); });
 }

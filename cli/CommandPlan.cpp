@@ -10,6 +10,7 @@
 #include "cli/JsonText.h"
 #include "history/InstallOwners.h"
 #include "install/InstallPlan.h"
+#include "install/ProgramFiles.h"
 #include "install/SizeText.h"
 #include "history/BackupStore.h"
 
@@ -67,6 +68,8 @@ void PrintText(const InstallPlan& plan, const std::string& packPath, const Insta
         case RecordKind::Rename: line += " " + r.name + " to " + r.newName + " in " + r.target; break;
         }
         Print("%s\n", ToHost(line).c_str());
+        if (r.program)
+            Print("  program file: %s\n", kProgramFileRisk);
         if (const Journal* earlier = InstallNumbered(owners, r.overridesInstall))
             Print("  %s%s\n", ToHost(OverrideWords(plan, r)).c_str(), InstallNamed(*earlier).c_str());
     }
@@ -93,6 +96,7 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
                            {"path", JsonName(r.path)},
                            {"size", r.size},
                            {"replacedSize", r.replacedSize},
+                           {"program", r.program},
                            {"overrides", earlier ? InstallJson(*earlier) : nlohmann::json()}});
     }
     nlohmann::json files = nlohmann::json::array();
@@ -169,7 +173,7 @@ void AddPlanCommand(CLI::App& app)
     static std::string game, pack = kPackFileName;
     static bool json = false;
     AddGameOption(plan, game);
-    plan->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
+    plan->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
     SetAction(plan, [] { return Plan(game, pack, json); });
 }

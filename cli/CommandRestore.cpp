@@ -15,9 +15,11 @@
 #include "install/SizeText.h"
 #include "history/InstallRestore.h"
 #include "history/RestoreAnyInstall.h"
+#include "install/ProgramFiles.h"
 #include "os/File.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
+#include "packfile/PackHash.h"
 
 namespace cli {
 namespace {
@@ -150,6 +152,13 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText)
     return kExitOk;
 }
 
+// A loose file the install put into the game folder under a program's name
+// (install/ProgramFiles.h), as its plan marked the record that wrote it.
+bool WroteProgramFile(const JournalFile& f)
+{
+    return f.kind == PlannedFileKind::LooseFile && IsProgramFile(f.relative);
+}
+
 // The files a journal changes, as plan --json names the files of a plan.
 nlohmann::json FilesJson(const Journal& journal)
 {
@@ -159,7 +168,8 @@ nlohmann::json FilesJson(const Journal& journal)
                          {"kind", PlannedFileKindName(f.kind)},
                          {"change", f.existed ? "change" : "create"},
                          {"oldSize", f.oldSize},
-                         {"newSize", f.newSize}});
+                         {"newSize", f.newSize},
+                         {"program", WroteProgramFile(f)}});
     return files;
 }
 
@@ -224,6 +234,7 @@ int History(const std::string& gameOption, bool json)
                             {"time", j.time},
                             {"packSize", j.packHash.empty() ? nlohmann::json() : nlohmann::json(j.packSize)},
                             {"packHash", TextOrNull(j.packHash)},
+                            {"sha256", IsPackHash(j.packHash) ? nlohmann::json(j.packHash) : nlohmann::json()},
                             {"records", j.records},
                             {"filesChanged", changed},
                             {"filesCreated", created},
@@ -232,10 +243,16 @@ int History(const std::string& gameOption, bool json)
                             {"restoreBytes", restoreBytes}});
             installs.push_back(install);
         } else {
-            Print("%s  %-9s  %s  %s  %s, %s changed, %zu created, %s of restore data\n",
+            // The pack's SHA-256 last, to compare with what its download page
+            // publishes; journals from before it recorded another hash.
+            const std::string sha256 = IsPackHash(j.packHash) ? ", sha256 " + j.packHash : "";
+            Print("%s  %-9s  %s  %s  %s, %s changed, %zu created, %s of restore data%s\n",
                   InstallFolderName(j).c_str(), JournalStateName(j.state), When(j.time).c_str(), PackShown(j).c_str(),
                   CountText(j.records, "record").c_str(), CountText(changed, "file").c_str(), created,
-                  SizeText(restoreBytes).c_str());
+                  SizeText(restoreBytes).c_str(), sha256.c_str());
+            for (const JournalFile& f : j.files)
+                if (WroteProgramFile(f))
+                    Print("      program file: %s\n", ToHost(f.relative).c_str());
         }
     }
     if (json)
@@ -253,7 +270,14 @@ void AddRestoreCommands(CLI::App& app)
     static std::string game, number;
     static bool all = false, force = false;
     AddGameOption(restore, game);
-    restore->add_option("N", number, "the install to take out, by its number in history (default: the last)");
+    // An empty N is a mistake of the caller's (an unset variable in a
+    // script), never "no number": that would undo the last install.
+    restore->add_option("N", number, "the install to take out, by its number in history (default: the last)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text.empty() ? std::string("\"\" is not an install number") : std::string();
+            },
+            "N"));
     restore->add_flag("--all", all, "undo every recorded install, back to the game before the first");
     restore->add_flag("--force", force, "restore even files that changed since the install (the last only)");
     SetAction(restore, [] {
@@ -270,7 +294,7 @@ void AddRestoreCommands(CLI::App& app)
     static bool historyJson = false;
     AddGameOption(history, historyGame);
     history->add_flag("--json", historyJson,
-                      "as JSON: number, folder, kind, state, time, pack (path, name, version, author, size, hash), "
+                      "as JSON: number, folder, kind, state, time, pack (path, name, version, author, size, hash, sha256), "
                       "records, files changed and created and each file, bytes of restore data");
     SetAction(history, [] { return History(historyGame, historyJson); });
 }

@@ -89,9 +89,9 @@ std::optional<Journal> InstallOfTheSamePack(const std::string& gameFolder, const
             any = any || (j.state == JournalState::Done && !j.packHash.empty());
         if (!any)
             return std::nullopt;
-        const std::string hash = HashFile(pack);
+        PackHashMatcher samePack(pack);
         for (auto j = journals.rbegin(); j != journals.rend(); ++j)
-            if (j->state == JournalState::Done && j->packHash == hash)
+            if (j->state == JournalState::Done && samePack.Matches(j->packHash))
                 return *j;
     } catch (const FileError&) {
     }

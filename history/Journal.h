@@ -17,7 +17,7 @@
 
 #include "install/ArchiveEdit.h"
 #include "install/InstallPlan.h"
-#include "install/PackIdentity.h"
+#include "packfile/PackIdentity.h"
 
 enum class JournalState { Staging, Swapping, Done, Restoring, Pruning };
 const char* JournalStateName(JournalState state);
@@ -57,7 +57,8 @@ struct Journal {
     int64_t time = 0;  // seconds since 1970
     std::string pack;  // the pack's path as the install was given it
     // The pack's name, version and author where it gives them; its size and
-    // a hash of its bytes (HashFile), empty in journals that predate them.
+    // its hash (packfile/PackHash.h; HashFile's in journals written before
+    // it), empty in journals that predate them. PackHashMatcher compares.
     PackIdentity identity;
     uint64_t packSize = 0;
     std::string packHash;

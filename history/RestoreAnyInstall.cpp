@@ -151,7 +151,7 @@ public:
                       "cannot be made again";
             else if (!os::FileExists(kept))
                 why = "the copy it kept of its pack, " + kept + ", is missing";
-            else if (HashFile(kept) != later.packHash)
+            else if (!PackHashMatcher(kept).Matches(later.packHash))
                 why = "the copy it kept of its pack, " + kept + ", is no longer the pack it installed";
             if (!why.empty()) {
                 result.blockedBy = later;

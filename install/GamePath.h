@@ -19,3 +19,9 @@ std::string CanonicalGamePath(const std::string& relative);
 // install's own folder "bigpatch-backup\" or lies inside it, in any spelling:
 // what an install keeps there is how it is undone, and no pack may write it.
 bool IsInBackupFolder(const std::string& relative);
+
+// IsInBackupFolder, or the first folder of `relative` is the backup folder
+// of `gameFolder` under another name the system knows it by: the 8.3 short
+// name Windows gives it ("BIGPAT~1", holding a "~" as every such name made
+// up for a long one does), asked of the system when the folder is there.
+bool ReachesBackupFolder(const std::string& gameFolder, const std::string& relative);

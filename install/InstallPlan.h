@@ -19,8 +19,8 @@
 #include "archive/BigReader.h"
 #include "install/ArchiveEdit.h"
 #include "install/InstallFailure.h"
-#include "install/InstallScript.h"
-#include "install/PackIdentity.h"
+#include "packfile/InstallScript.h"
+#include "packfile/PackIdentity.h"
 
 class GameView;
 
@@ -71,6 +71,9 @@ struct PlannedRecord {
     // replace), or beside whose entry it adds a second one (an add); 0 for
     // none. Only MarkOverrides (InstallOwners.h) fills it in.
     int overridesInstall = 0;
+    // A copy that puts a program file into the game folder (ProgramFiles.h):
+    // every front end names it before the install.
+    bool program = false;
 };
 
 enum class PlannedFileKind { LooseFile, Archive, HeaderFile, Index };
@@ -138,6 +141,10 @@ struct PackInHand {
 // script, then the records. Never throws for what the run reports itself.
 InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMode mode = PlanMode::FirstStop);
 InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode::FirstStop);
+
+// The files under the game folder (relative, each once, in plan order) that
+// the plan's program records write: what a player is warned of.
+std::vector<std::string> ProgramFilesOf(const InstallPlan& plan);
 
 // The plan of loaded records against an opened pack.
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,

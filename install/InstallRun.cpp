@@ -28,6 +28,7 @@
 #include "history/Recovery.h"
 #include "install/PlanStaging.h"
 #include "os/File.h"
+#include "packfile/PackHash.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ private:
         journal_.identity = plan_.packIdentity;
         try {
             journal_.packSize = os::FileSize(packPath_);
-            journal_.packHash = HashFile(packPath_);
+            journal_.packHash = PackHash(packPath_);
         } catch (const FileError&) {
             journal_.packSize = 0;
             journal_.packHash.clear();
@@ -374,6 +375,12 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
     if (stop && stop->beforeProgress) {
         ui.Show(stop->failure);
         return InstallOutcome::Failed;
+    }
+
+    if (!stop) {
+        const std::vector<std::string> programs = ProgramFilesOf(plan);
+        if (!programs.empty())
+            ui.NoteProgramFiles(programs);
     }
 
     ui.CreateProgress(boxes::kProgressText);

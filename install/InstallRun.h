@@ -5,7 +5,7 @@
 #include <string>
 
 #include "install/InstallPlan.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "install/InstallUi.h"
 
 enum class InstallOutcome { Complete, Failed };

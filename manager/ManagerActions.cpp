@@ -1,6 +1,5 @@
 #include "manager/ManagerActions.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -22,22 +21,6 @@ namespace {
 
 constexpr size_t kShownDifferences = 5;
 constexpr size_t kShownNames = 12;
-
-// Names that run as programs when the game folder is opened or the game
-// loads them: a pack that brings one brings code, not content.
-bool IsProgramFile(const std::string& relative)
-{
-    static const char* const kExtensions[] = {".exe", ".dll", ".asi", ".bat", ".cmd",
-                                              ".com", ".scr", ".ps1", ".vbs", ".js"};
-    std::string lower = relative;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
-    for (const char* extension : kExtensions) {
-        const std::string e = extension;
-        if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) return true;
-    }
-    return false;
-}
 
 std::string Shown(const std::string& programText) { return os::ShownText(programText); }
 
@@ -118,9 +101,7 @@ void InstallPack(ActionContext& context, const std::string& pack)
             return;
         }
         std::vector<std::string> programs;
-        for (const PlannedFile& file : plan.files)
-            if (file.kind == PlannedFileKind::LooseFile && IsProgramFile(file.relative))
-                programs.push_back(Shown(file.relative));
+        for (const std::string& file : ProgramFilesOf(plan)) programs.push_back(Shown(file));
         if (!programs.empty())
             questions.push_back("It puts program files into the game folder, which run with your rights: " +
                                 NameList(programs) + ".");

@@ -193,6 +193,13 @@ bool IsLink(const std::string& host)
     return lstat(OrHere(entry), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool SameEntry(const std::string& hostA, const std::string& hostB)
+{
+    struct stat a, b;
+    return stat(OrHere(hostA), &a) == 0 && stat(OrHere(hostB), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 // Looking first keeps a device from being opened at all (opening some does
 // something); opening without waiting keeps a pipe put there since from
 // blocking, and the second look refuses it.

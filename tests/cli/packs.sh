@@ -65,7 +65,12 @@ diff -r journals-before $game/bigpatch-backup >/dev/null || fail "a refused inst
 "$BIGPATCH" history --game $game > history.txt || fail "history"
 grep -q "^0001  done .*  Kit A 1.0 by Jürgen  3 records, " history.txt && grep -q "^0003  done .*  Faces 3  2 records" history.txt ||
     fail "history: $(cat history.txt)"
-grep -qE " [0-9.]+ (bytes|KB|MB) of restore data$" history.txt || fail "history gives no restore data: $(cat history.txt)"
+grep -qE " [0-9.]+ (bytes|KB|MB) of restore data, sha256 [0-9a-f]{64}$" history.txt || fail "history gives no restore data: $(cat history.txt)"
+# Each install's pack by the SHA-256 that sha256sum gives of it.
+for n in 1 2 3; do
+    pack=$(echo a b c | cut -d' ' -f$n).data
+    grep -q "^000$n  done .*, sha256 $(sha256sum $pack | cut -d' ' -f1)$" history.txt || fail "history: sha256 of $pack"
+done
 "$BIGPATCH" history --game $game --json > history.json || fail "history --json"
 json_check history.json '
 import os
@@ -74,7 +79,9 @@ assert [(i["number"], i["name"], i["version"]) for i in installs] == [(1, "Kit A
 assert installs[0]["author"] == "J\u00fcrgen" and installs[1]["author"] is None, installs
 for i, pack in zip(installs, ["a.data", "b.data", "c.data"]):
     assert i["pack"] == pack and i["packSize"] == os.path.getsize(pack), i
-    assert isinstance(i["packHash"], str) and i["packHash"].endswith("-%d" % i["packSize"]), i
+    import hashlib
+    sha256 = hashlib.sha256(open(pack, "rb").read()).hexdigest()
+    assert i["packHash"] == sha256 and i["sha256"] == sha256, i
     assert i["restoreBytes"] > i["packSize"], i
 ' || fail "history --json: $(cat history.json)"
 
