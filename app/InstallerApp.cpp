@@ -8,7 +8,7 @@
 #include "app/LogFile.h"
 #include "app/SetupRun.h"
 #include "install/GameFolder.h"
-#include "install/SetupSwitches.h"
+#include "setup/SetupSwitches.h"
 #include "install/SilentInstallUi.h"
 #include "os/Utf16.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/UiThreadInstallUi.h"
 #include "framework/Dialog.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "res/resource.h"
 #include "widgets/PictureButton.h"
 

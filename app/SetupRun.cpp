@@ -1,7 +1,7 @@
 #include "app/SetupRun.h"
 
-#include "install/InstallLog.h"
-#include "install/SetupPack.h"
+#include "setup/InstallLog.h"
+#include "setup/SetupPack.h"
 #include "os/File.h"
 #include "os/PathText.h"
 #include "os/ProgramFolders.h"

@@ -47,6 +47,9 @@ public:
     void EndWaiting() override {
         Call([&] { m_shown.EndWaiting(); });
     }
+    void NoteProgramFiles(const std::vector<std::string>& files) override {
+        Call([&] { m_shown.NoteProgramFiles(files); });
+    }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override {
         Call([&] { m_shown.ShowBox(text, caption, icon); });
     }

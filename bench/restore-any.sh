@@ -64,7 +64,8 @@ game_sums() { (cd "$1" && find . -path ./bigpatch-backup -prune -o -type f -prin
 # --- the packs: pack k changes archives k and k+1 of a ring, so that each
 # writes over an entry of the one before it.
 archives=(zdata_01.big zdata_05.big zdata_09.big zdata_14.big zdata_02.big zdata_17.big zdata_07.big zdata_11.big)
-names_of() { "$bigpatch" big list "$data/$1" | awk -v s="$2" -v c="$3" 'NR > 1 && (NR - 2) % s == 0 && n < c { n++; $1 = $2 = $3 = ""; sub(/^ +/, ""); print }'; }
+# big list: index, offset, size, stored, plain size, name.
+names_of() { "$bigpatch" big list "$data/$1" | awk -v s="$2" -v c="$3" 'NR > 1 && (NR - 2) % s == 0 && n < c { n++; $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }'; }
 mkdir -p "$work/restore-any"
 src=$work/restore-any
 head -c 400000 "$data/zdata_01.big" | tail -c 300000 >"$src/big.bin"
@@ -127,7 +128,7 @@ restore_of() { # N: restore N on a fresh stack; prints seconds of the restore, s
 
 # --- the three small packs: one small entry replaced in each of the three
 # largest archives.
-read -r -a largest3 < <(ls -S "$data"/zdata_*.big | head -3 | xargs -n1 basename | tr '\n' ' ')
+mapfile -t largest3 < <(ls -S "$data"/zdata_*.big | head -3 | xargs -n1 basename)
 head -c 18000 "$data/${largest3[0]}" | tail -c 17000 >"$src/small.bin"
 for k in 1 2 3; do
     a=${largest3[$((k - 1))]}
@@ -187,11 +188,11 @@ PY
 stack_measured() { # PACK=ARCHIVE,ARCHIVE... (the archives it rewrites) ...
     rm -rf "$stack"
     cp -r "$master/game" "$stack"
-    local replaced=0 dirs=0 spec pack a r d
-    for spec in "$@"; do
-        pack=${spec%%=*}
+    local replaced=0 dirs=0 stacked pack a r d
+    for stacked in "$@"; do
+        pack=${stacked%%=*}
         rm -rf "$work/old-archives" && mkdir -p "$work/old-archives"
-        for a in $(tr , " " <<<"${spec#*=}"); do cp "$stack/data/$a" "$work/old-archives/"; done
+        for a in $(tr , " " <<<"${stacked#*=}"); do cp "$stack/data/$a" "$work/old-archives/"; done
         "$bp" install --game "$stack" --pack "$pack" >/dev/null
         # Only the archives it rewrote.
         for a in "$work/old-archives"/*.big; do

@@ -6,10 +6,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "install/GameLock.h"
+#include "history/GameEntry.h"
 
 struct InstallRequest;
 
@@ -50,6 +51,8 @@ void PrintTo(std::FILE* stream, const char* format, ...) BIGPATCH_PRINTF_LIKE(2,
 // by searching the Wine prefixes is told on stderr; when several prefixes
 // hold the game, throws std::runtime_error listing them.
 std::string GameFolderFrom(const std::string& option, std::string* notFound = nullptr);
+// The pack a --pack option names: the file, or files.data in the folder.
+std::string PackPathFrom(const std::string& option);
 // What `install` and `plan` work on, said on stderr first ("game: PATH",
 // "pack: PATH"): the game folder of GameFolderFrom, with the cause for the
 // box when none is found, and the pack.
@@ -58,10 +61,11 @@ InstallRequest InstallRequestFor(const std::string& gameOption, const std::strin
 // after saying why it will not do: the registry names none, or the folder
 // does not exist.
 std::string GameOrError(const std::string& option);
-// The game's lock for a whole command that reads or changes its journals
-// (install/GameLock.h): waits as an install does, and when it cannot be had
-// says why as the install says it; nullopt then.
-std::optional<GameLock> LockGame(const std::string& game);
+// The way into the game for a whole command that reads or changes its
+// history (history/GameEntry.h): the lock, waited for as an install does,
+// then recovery. When either cannot be had it says why as the install says
+// it; null then.
+std::unique_ptr<GameEntry> EnterGame(const std::string& game);
 // Adds --game DIR to a command.
 void AddGameOption(CLI::App* command, std::string& game);
 

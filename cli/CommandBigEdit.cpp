@@ -22,6 +22,7 @@
 #include "gameindex/RefPack.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
+#include "packfile/ReservedNames.h"
 
 namespace cli {
 namespace {
@@ -79,7 +80,7 @@ bool EntriesToAdd(const AddOptions& options, const StreamedBigArchive& archive, 
         if (inGame) {
             // The install carries the bytes in a pack of its own, one entry
             // of each name beside that pack's own entries.
-            if (IsEditPackOwnName(entry.name)) {
+            if (IsReservedEntryName(entry.name)) {
                 Error("big add: an entry named \"" + ToHost(entry.name) + "\" cannot go into an archive of a game "
                       "(the install that carries it uses the name itself)");
                 return false;

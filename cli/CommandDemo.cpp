@@ -6,7 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/DemoGame.h"
 #include "cli/NumberOption.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "os/File.h"
 
 namespace cli {

@@ -11,14 +11,15 @@
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "gameindex/RefPack.h"
-#include "install/PackIdentity.h"
 #include "install/SizeText.h"
+#include "packfile/PackIdentity.h"
 #include "pack/PackBuilder.h"
 #include "pack/PackCheck.h"
 #include "pack/PackManifest.h"
 #include "pack/PackPictures.h"
 #include "os/CodePage.h"
 #include "os/File.h"
+#include "packfile/PackHash.h"
 
 namespace cli {
 namespace {
@@ -217,8 +218,8 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     }
 
     std::vector<PackIssue> notes = manifest.diagnostics;
-    BigArchive pack = AssemblePack(FromHost(outOption), manifest, entries,
-                                   RefPackLevelNamed(level), notes);
+    PackWriter writer = AssemblePack(FromHost(outOption), manifest, entries, RefPackLevelNamed(level), notes);
+    const BigArchive& pack = writer.Assembled();
     std::vector<PackIssue> issues = InLineOrder(notes);
     // The checks see the pack exactly as it will be written.
     InstallRecordList records;
@@ -238,10 +239,7 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
             return kExitFailed;
         }
 
-    if (!pack.Write()) {
-        Error(ToHost(pack.LastError()->Describe()));
-        return kExitFailed;
-    }
+    writer.Write();
     size_t compressed = 0;
     uint64_t bytes = 0;
     for (int32_t i = 0; i < pack.EntryCount(); ++i) {
@@ -257,6 +255,8 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
 
 int Show(const std::string& packOption, bool json)
 {
+    // Before the pack is opened: Windows opens a file for one reader at a time.
+    const std::string sha256 = PackHash(FromHost(packOption));
     const BigReader pack = BigReader::Open(FromHost(packOption));
     const int32_t scriptIndex = pack.FindEntry(kInstallScriptName);
     InstallRecordList records;
@@ -288,6 +288,7 @@ int Show(const std::string& packOption, bool json)
             for (const std::string& picture : identity.pictures)
                 field("made from PNGs", picture);
         }
+        Print("sha256: %s\n", sha256.c_str());
         if (scriptIndex < 0)
             Print("%s: no %s\n", packOption.c_str(), kInstallScriptName);
         else
@@ -344,6 +345,7 @@ int Show(const std::string& packOption, bool json)
     }
     if (json) {
         nlohmann::json out = {{"pack", JsonName(FromHost(packOption))},
+                              {"sha256", sha256},
                               {"identity", identity.Empty() ? nlohmann::json()
                                                             : nlohmann::json{{"name", TextOrNull(identity.name)},
                                                                              {"version", TextOrNull(identity.version)},
@@ -413,10 +415,39 @@ void AddPackCommand(CLI::App& app)
     CLI::App* pack = app.add_subcommand("pack", "Make packs (files.data) from a manifest, look into them, check them");
     pack->require_subcommand(1);
 
-    CLI::App* init = pack->add_subcommand("init", "Start a pack: DIR/manifest.txt, a commented example, and its files");
-    static std::string initFolder;
-    init->add_option("DIR", initFolder, "the pack's folder (created if missing)")->required();
-    SetAction(init, [] { return Init(initFolder); });
+    CLI::App* init = pack->add_subcommand(
+        "init", "Start a pack: DIR/manifest.txt, a commented example, and its files; or, with --from, the "
+                "manifest of what a folder of changed entries and loose files changes in the game");
+    static std::string initFolder, initFrom, initHistory, initGame, initAddTo, initOut;
+    static bool initDryRun = false, initForce = false;
+    init->add_option("DIR", initFolder, "the pack's folder (created if missing)");
+    CLI::Option* from = init->add_option(
+        "--from", initFrom, "a folder of files laid out as big extract writes entries, or as loose files under "
+                            "the game folder: write the manifest that puts them into the game");
+    CLI::Option* history = init->add_option(
+        "--from-history", initHistory, "N or N-M: a pack of what installs N to M (see history) wrote, as the game "
+                                       "holds it now, in the folder -o DIR");
+    AddGameOption(init, initGame);
+    init->add_option("--add-to", initAddTo, "with --from: the archive (under the game folder) that takes every "
+                                            "name no archive of the game holds");
+    init->add_option("-o", initOut, "with --from: the manifest to write (default: manifest.txt); with "
+                                    "--from-history: the pack's new folder");
+    init->add_flag("--dry-run", initDryRun, "with --from: print the manifest instead of writing it");
+    init->add_flag("--force", initForce, "with --from: write over an existing manifest");
+    from->excludes(init->get_option("DIR"));
+    history->excludes(init->get_option("DIR"))->excludes(from);
+    SetAction(init, [] {
+        if (!initFrom.empty())
+            return InitFromFolder(initFrom, initGame, initAddTo, initOut.empty() ? "manifest.txt" : initOut,
+                                  initDryRun, initForce);
+        if (!initHistory.empty())
+            return InitFromHistory(initHistory, initGame, initOut);
+        if (initFolder.empty()) {
+            Error("pack init: give DIR (a new pack's folder) or --from DIR");
+            return static_cast<int>(kExitUsage);
+        }
+        return Init(initFolder);
+    });
 
     CLI::App* build = pack->add_subcommand("build", "Make a pack from a manifest; nothing is written when it has errors");
     static std::string buildManifest, buildOut = kPackFileName, buildGame, buildLevel = "normal";
@@ -428,7 +459,7 @@ void AddPackCommand(CLI::App& app)
             std::vector<std::string>(std::begin(kRefPackLevelNames), std::end(kRefPackLevelNames))));
     SetAction(build, [] { return Build(buildManifest, buildOut, buildGame, buildLevel); });
 
-    CLI::App* show = pack->add_subcommand("show", "The pack's records decoded, then its entries no record names");
+    CLI::App* show = pack->add_subcommand("show", "The pack's SHA-256, its records decoded, then its entries no record names");
     static std::string showPack;
     static bool showJson = false;
     show->add_option("PACK", showPack, "the pack, e.g. files.data")->required();

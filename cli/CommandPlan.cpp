@@ -10,6 +10,7 @@
 #include "cli/JsonText.h"
 #include "history/InstallOwners.h"
 #include "install/InstallPlan.h"
+#include "install/ProgramFiles.h"
 #include "install/SizeText.h"
 #include "history/BackupStore.h"
 
@@ -67,6 +68,8 @@ void PrintText(const InstallPlan& plan, const std::string& packPath, const Insta
         case RecordKind::Rename: line += " " + r.name + " to " + r.newName + " in " + r.target; break;
         }
         Print("%s\n", ToHost(line).c_str());
+        if (r.program)
+            Print("  program file: %s\n", kProgramFileRisk);
         if (const Journal* earlier = InstallNumbered(owners, r.overridesInstall))
             Print("  %s%s\n", ToHost(OverrideWords(plan, r)).c_str(), InstallNamed(*earlier).c_str());
     }
@@ -93,6 +96,7 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
                            {"path", JsonName(r.path)},
                            {"size", r.size},
                            {"replacedSize", r.replacedSize},
+                           {"program", r.program},
                            {"overrides", earlier ? InstallJson(*earlier) : nlohmann::json()}});
     }
     nlohmann::json files = nlohmann::json::array();
@@ -133,19 +137,34 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
     PrintJsonDocument(out);
 }
 
-int Plan(const std::string& game, const std::string& pack, bool json)
+int Plan(const std::string& game, const std::string& pack, bool json, bool again)
 {
     const InstallRequest request = InstallRequestFor(game, pack);
-    InstallPlan plan = PlanInstall(request);
-    // Whose files and entries the records write over. A backup folder that
-    // cannot be read marks nothing; the install itself says what is wrong.
-    std::vector<Journal> journals;
-    try {
-        if (!request.gameFolder.empty())
-            journals = ListJournals(request.gameFolder);
-    } catch (const FileError&) {
+    // The game as the install would find it: through the same way in, so
+    // that an interrupted install is rolled back first and no journal is
+    // read half written.
+    std::unique_ptr<GameEntry> entry;
+    if (!request.gameFolder.empty()) {
+        entry = EnterGame(request.gameFolder);
+        if (!entry)
+            return kExitFailed;
     }
-    const InstallOwners owners(journals);
+    // The install refuses a pack it recorded already, unless --again: the
+    // plan says so, from the same store.
+    if (entry && !again)
+        if (const std::optional<Journal> earlier = entry->History().InstallOfPack(request.packPath)) {
+            if (json) {
+                PrintJsonDocument({{"pack", JsonName(request.packPath)}, {"installedAlready", InstallJson(*earlier)}});
+            } else {
+                std::fflush(stdout);
+                Error(pack + " is installed already: " + InstallNamed(*earlier) +
+                      " is this pack, byte for byte; install would change nothing (--again plans it once more)");
+            }
+            return kExitFailed;
+        }
+    InstallPlan plan = PlanInstall(request);
+    // Whose files and entries the records write over.
+    const InstallOwners owners(entry ? entry->History().All() : std::vector<Journal>{});
     MarkOverrides(plan, owners);
     if (json)
         PrintJson(plan, request.packPath, owners);
@@ -167,11 +186,12 @@ void AddPlanCommand(CLI::App& app)
         "plan", "Show what installing a pack would do, record by record, and whether it would fail; "
                 "nothing is changed");
     static std::string game, pack = kPackFileName;
-    static bool json = false;
+    static bool json = false, again = false;
     AddGameOption(plan, game);
-    plan->add_option("--pack", pack, "the pack (default: files.data in the current folder)");
+    plan->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
-    SetAction(plan, [] { return Plan(game, pack, json); });
+    plan->add_flag("--again", again, "plan the pack even when the same pack is installed already, as install --again");
+    SetAction(plan, [] { return Plan(game, pack, json, again); });
 }
 
 }  // namespace cli

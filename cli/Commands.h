@@ -16,6 +16,11 @@ void AddConflictsCommand(CLI::App& app);  // conflicts
 void AddPruneCommand(CLI::App& app);      // prune
 void AddFatCommand(CLI::App& app);        // fat rebuild | dump | verify
 void AddPackCommand(CLI::App& app);       // pack init | build | show | check
+// pack init --from DIR: the manifest of what a folder changes in the game.
+int InitFromFolder(const std::string& from, const std::string& game, const std::string& addTo,
+                   const std::string& out, bool dryRun, bool force);
+// pack init --from-history N[-M]: what installs N to M wrote, as a pack's folder.
+int InitFromHistory(const std::string& range, const std::string& game, const std::string& outFolder);
 void AddKeyCommand(CLI::App& app);        // key
 void AddRefPackCommand(CLI::App& app);    // refpack decode | encode
 void AddFshCommand(CLI::App& app);        // fsh info | export | import | create

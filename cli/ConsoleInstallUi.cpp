@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Cli.h"
+#include "install/ProgramFiles.h"
 #include "os/Console.h"
 
 namespace cli {
@@ -70,6 +71,17 @@ void ConsoleInstallUi::DestroyProgress()
 void ConsoleInstallUi::BeginWaiting(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", ToHost(text).c_str());
+    std::fflush(stderr);
+}
+
+void ConsoleInstallUi::NoteProgramFiles(const std::vector<std::string>& files)
+{
+    std::string list;
+    for (const std::string& file : files)
+        list += (list.empty() ? "" : ", ") + file;
+    std::fprintf(stderr, "%s\n",
+                 ToHost("warning: the pack puts program files into the game folder: " + list + " (" +
+                        kProgramFileRisk + ")").c_str());
     std::fflush(stderr);
 }
 

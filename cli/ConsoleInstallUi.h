@@ -24,6 +24,7 @@ public:
     void SetProgressPos(int position) override;
     void DestroyProgress() override;
     void BeginWaiting(const std::string& text) override;
+    void NoteProgramFiles(const std::vector<std::string>& files) override;
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override;
     void ReportFileError(const std::string& path, const std::string& cause) override;
 

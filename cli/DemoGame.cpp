@@ -11,7 +11,7 @@
 #include "cli/DemoTextures.h"
 #include "gameindex/FileIndex.h"
 #include "gameindex/RefPack.h"
-#include "install/InstallScript.h"
+#include "packfile/PackWriter.h"
 #include "os/File.h"
 #include "os/Parallel.h"
 
@@ -268,42 +268,35 @@ void MakeDemo(const std::string& folder, const DemoOptions& options)
     os::CreateFolders(base + "pack");
 
     // The pack: loose files, adds and replaces over two archives.
-    BigArchive pack(base + "pack\\" + kPackFileName);
+    std::vector<BigEntry> packEntries;
     std::vector<ScriptLine> script;
     // The archives' paths under the game folder, as the records name them.
     const std::string zdata02 = DataFolderOf("") + IndexedArchiveName(2);
     const std::string zdata03 = DataFolderOf("") + IndexedArchiveName(3);
     const auto text = [&](const std::string& name, size_t size) {
-        BigEntry e = MakeEntry(random, name, size, kKinds[4], false);
-        pack.AddEntry(std::move(e));
+        packEntries.push_back(MakeEntry(random, name, size, kKinds[4], false));
     };
     text("readme_demo_pack.txt", 600);
     script.push_back({RecordKind::Copy, "readme_demo_pack.txt", ""});
     text("demo_pack_notes.txt", 900);
     script.push_back({RecordKind::Copy, "demo_pack_notes.txt", "docs\\"});
 
-    pack.AddEntry(MakeEntry(random, "sceneassets\\banner\\demo_banner.fsh", 30000, kKinds[0], true));
+    packEntries.push_back(MakeEntry(random, "sceneassets\\banner\\demo_banner.fsh", 30000, kKinds[0], true));
     script.push_back({RecordKind::Add, "sceneassets\\banner\\demo_banner.fsh", zdata02});
-    pack.AddEntry(MakeEntry(random, replaceable[0][1], 20000, kKinds[0], true));
+    packEntries.push_back(MakeEntry(random, replaceable[0][1], 20000, kKinds[0], true));
     script.push_back({RecordKind::Replace, replaceable[0][1], zdata02});
-    pack.AddEntry(MakeEntry(random, "data\\ini\\demo_pack.ini", 2000, kKinds[4], false));
+    packEntries.push_back(MakeEntry(random, "data\\ini\\demo_pack.ini", 2000, kKinds[4], false));
     script.push_back({RecordKind::Add, "data\\ini\\demo_pack.ini", zdata02});
 
-    pack.AddEntry(MakeEntry(random, replaceable[1][0], 40000, kKinds[0], true));
+    packEntries.push_back(MakeEntry(random, replaceable[1][0], 40000, kKinds[0], true));
     script.push_back({RecordKind::Replace, replaceable[1][0], zdata03});
-    pack.AddEntry(MakeEntry(random, replaceable[1][2], 5000, kKinds[7], false));
+    packEntries.push_back(MakeEntry(random, replaceable[1][2], 5000, kKinds[7], false));
     script.push_back({RecordKind::Replace, replaceable[1][2], zdata03});
 
-    BigEntry scriptEntry;
-    scriptEntry.name = kInstallScriptName;
-    scriptEntry.data = MakeInstallScript(script);
-    scriptEntry.size = static_cast<uint32_t>(scriptEntry.data.size());
-    // The script comes first, as pack tools lay packs out.
-    BigArchive ordered(pack.Path());
-    ordered.AddEntry(std::move(scriptEntry));
-    for (int32_t i = 0; i < pack.EntryCount(); ++i)
-        ordered.AddEntry(std::move(pack.GetEntry(i)));
-    WriteArchive(ordered);
+    PackWriter pack(base + "pack\\" + kPackFileName, script);
+    for (BigEntry& entry : packEntries)
+        pack.Add(std::move(entry.name), std::move(entry.data));
+    pack.Write();
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/File.h"
+#include "packfile/PackHash.h"
 
 namespace {
 
@@ -80,4 +81,14 @@ std::string HashFile(const std::string& path)
         at += count;
     }
     return hasher.Text();
+}
+
+bool PackHashMatcher::Matches(const std::string& recorded)
+{
+    if (recorded.empty())
+        return false;
+    std::string& mine = IsPackHash(recorded) ? sha256_ : older_;
+    if (mine.empty())
+        mine = IsPackHash(recorded) ? PackHash(path_) : HashFile(path_);
+    return mine == recorded;
 }

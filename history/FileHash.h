@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // The hash of bytes given in pieces of any size, in order; the same text as
 // HashFile gives for a file of those bytes.
@@ -30,3 +31,19 @@ private:
 
 // A file's content hash. Throws FileError when it cannot be read.
 std::string HashFile(const std::string& path);
+
+// Whether a pack file is the one a journal's packHash names, whichever of
+// the two forms the journal wrote: the pack's SHA-256 (packfile/PackHash.h)
+// or, in journals from before it, HashFile's. Each form is computed once,
+// when first asked.
+class PackHashMatcher {
+public:
+    explicit PackHashMatcher(std::string packPath) : path_(std::move(packPath)) {}
+    // Throws FileError when the pack cannot be read; false for an empty
+    // `recorded` (no hash was recorded).
+    bool Matches(const std::string& recorded);
+
+private:
+    std::string path_;
+    std::string sha256_, older_;
+};

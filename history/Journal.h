@@ -6,7 +6,8 @@
 // States: staging (new files being written; the game untouched), swapping
 // (files being put in place), done (restore can undo it), restoring (an undo
 // in progress), pruning (its restore data being dropped: the install stays
-// in the game for good). Staging, swapping and restoring are rolled back at
+// in the game for good), pruned (its restore data dropped: the record stays,
+// with what it wrote). Staging, swapping and restoring are rolled back at
 // the start of the next run, whatever interrupted them; pruning is finished
 // (Recovery.h).
 
@@ -17,9 +18,9 @@
 
 #include "install/ArchiveEdit.h"
 #include "install/InstallPlan.h"
-#include "install/PackIdentity.h"
+#include "packfile/PackIdentity.h"
 
-enum class JournalState { Staging, Swapping, Done, Restoring, Pruning };
+enum class JournalState { Staging, Swapping, Done, Restoring, Pruning, Pruned };
 const char* JournalStateName(JournalState state);
 
 struct JournalFile {
@@ -57,7 +58,8 @@ struct Journal {
     int64_t time = 0;  // seconds since 1970
     std::string pack;  // the pack's path as the install was given it
     // The pack's name, version and author where it gives them; its size and
-    // a hash of its bytes (HashFile), empty in journals that predate them.
+    // its hash (packfile/PackHash.h; HashFile's in journals written before
+    // it), empty in journals that predate them. PackHashMatcher compares.
     PackIdentity identity;
     uint64_t packSize = 0;
     std::string packHash;

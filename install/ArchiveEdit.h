@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 
 struct ArchiveEdit {
     RecordKind kind = RecordKind::Delete;  // Delete or Rename

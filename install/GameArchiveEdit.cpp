@@ -1,11 +1,10 @@
 #include "install/GameArchiveEdit.h"
 
-#include <memory>
+#include <optional>
 #include <stdexcept>
 
-#include "archive/StreamedBigArchive.h"
 #include "history/BackupLayout.h"
-#include "install/PackIdentity.h"
+#include "packfile/PackWriter.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
 
@@ -25,44 +24,29 @@ std::string FreshPackPath(const std::string& backups)
     }
 }
 
-// The pack: its script (the adds and replaces), its identity (the title),
-// then each entry's bytes, streamed from its file as the pack is written.
+// The pack: its script (the adds and replaces), each entry's bytes,
+// streamed from its file as the pack is written, and its identity (the
+// title), laid out by the one pack writer.
 void WriteEditPack(const GameArchiveEdit& edit, const std::string& path)
 {
     std::vector<ScriptLine> lines;
     if (edit.kind == RecordKind::Add || edit.kind == RecordKind::Replace)
         for (const GameArchiveEdit::Entry& entry : edit.entries)
             lines.push_back({edit.kind, entry.name, edit.archive});
-    std::vector<uint8_t> script;
+    std::optional<PackWriter> pack;
     try {
-        script = MakeInstallScript(lines);
+        pack.emplace(path, lines, PackIdentity{CleanIdentityText(edit.title), "", ""});
     } catch (const std::length_error&) {
         throw FileError(edit.gameFolder + edit.archive,
                         "an entry name or the archive's path is longer than an install record holds (199 bytes)");
     }
-    StreamedBigArchive pack(path);
-    const auto add = [&](const std::string& name, std::vector<uint8_t> bytes) {
-        BigEntry entry;
-        entry.name = name;
-        entry.size = static_cast<uint32_t>(bytes.size());
-        entry.data = std::move(bytes);
-        pack.AddEntry(std::move(entry));
-    };
-    add(kInstallScriptName, std::move(script));
-    add(kPackIdentityEntryName, PackIdentityBytes({CleanIdentityText(edit.title), "", ""}));
-    std::vector<std::unique_ptr<os::InputFile>> sources;  // open until the pack is written
     for (const GameArchiveEdit::Entry& entry : edit.entries) {
-        if (entry.file.empty()) {
-            add(entry.name, entry.bytes);
-            continue;
-        }
-        sources.push_back(std::make_unique<os::InputFile>(entry.file));
-        if (sources.back()->Size() > UINT32_MAX)
-            throw FileError(entry.file, "holds more than an archive entry can (4 GiB)");
-        pack.AddEntryFrom(entry.name, *sources.back(), 0, static_cast<uint32_t>(sources.back()->Size()));
+        if (entry.file.empty())
+            pack->Add(entry.name, entry.bytes);
+        else
+            pack->AddFile(entry.name, entry.file);
     }
-    if (!pack.Write())
-        throw *pack.LastError();
+    pack->Write();
 }
 
 void RemoveQuietly(const std::string& packPath, const std::string& backups, bool removeFolder)
@@ -79,12 +63,7 @@ void RemoveQuietly(const std::string& packPath, const std::string& backups, bool
 
 }  // namespace
 
-bool IsEditPackOwnName(const std::string& name)
-{
-    return os::NamesEqualNoCase(name, kInstallScriptName) || os::NamesEqualNoCase(name, kPackIdentityEntryName);
-}
-
-InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui)
+InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui, InstallRunReport* report)
 {
     const std::string backups = BackupFolder(edit.gameFolder);
     bool madeFolder = false;
@@ -108,7 +87,7 @@ InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui)
     request.packPath = packPath;
     request.edits = edit.edits;
     InstallRecordList records;
-    const InstallOutcome outcome = RunInstall(request, records, ui);
+    const InstallOutcome outcome = RunInstall(request, records, ui, report);
     RemoveQuietly(packPath, backups, madeFolder);
     return outcome;
 }

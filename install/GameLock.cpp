@@ -29,10 +29,22 @@ std::optional<milliseconds> WaitFromEnvironment()
     if (!text || !*text)
         return std::nullopt;
     char* end = nullptr;
+    // A number past the largest is taken as the largest (strtoll's ERANGE).
     const long long value = std::strtoll(text, &end, 10);
     if (*end != '\0' || value < 0)
         return std::nullopt;
     return milliseconds(value);
+}
+
+// `now` plus `wait`, or the clock's last moment when the sum lies past it:
+// a wait of any length, up to the largest a milliseconds count holds, is
+// a long wait, never one that wrapped into the past.
+Clock::time_point DeadlineAfter(Clock::time_point now, milliseconds wait)
+{
+    const auto left = std::chrono::duration_cast<milliseconds>(Clock::time_point::max() - now);
+    if (wait >= left)
+        return Clock::time_point::max();
+    return now + wait;
 }
 
 std::string Seconds(milliseconds wait)
@@ -102,7 +114,7 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
         return;
     const std::string path = GameLockPath(gameFolder);
     const milliseconds wait = GameLockWait();
-    const Clock::time_point deadline = Clock::now() + wait;
+    const Clock::time_point deadline = DeadlineAfter(Clock::now(), wait);
     WaitingNotice notice(ui);
     int folderVanished = 0;
     for (;;) {

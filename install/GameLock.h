@@ -90,6 +90,7 @@ public:
     void DestroyProgress() override { shown_.DestroyProgress(); }
     void BeginWaiting(const std::string& text) override { shown_.BeginWaiting(text); }
     void EndWaiting() override { shown_.EndWaiting(); }
+    void NoteProgramFiles(const std::vector<std::string>& files) override { shown_.NoteProgramFiles(files); }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override;
     void ReportFileError(const std::string& path, const std::string& cause) override;
 

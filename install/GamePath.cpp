@@ -1,5 +1,6 @@
 #include "install/GamePath.h"
 
+#include "os/File.h"
 #include "os/NameCompare.h"
 
 std::string CanonicalGamePath(const std::string& relative)
@@ -30,3 +31,17 @@ bool IsInBackupFolder(const std::string& relative)
     const std::string first = canonical.substr(0, canonical.find('\\'));
     return os::NamesEqualNoCase(first, folder);
 }
+
+bool ReachesBackupFolder(const std::string& gameFolder, const std::string& relative)
+{
+    if (IsInBackupFolder(relative))
+        return true;
+    const std::string canonical = CanonicalGamePath(relative);
+    const std::string first = canonical.substr(0, canonical.find('\\'));
+    if (first.find('~') == std::string::npos)
+        return false;
+    const std::string folder(kBackupFolderName, sizeof kBackupFolderName - 2);
+    return os::SameEntry(gameFolder + first, gameFolder + folder);
+}
+
+std::string GameFileKey(const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); }

@@ -21,6 +21,7 @@
 #include "install/InstallBoxes.h"
 #include "history/BackupLayout.h"
 #include "install/PathSafety.h"
+#include "install/ProgramFiles.h"
 #include "os/File.h"
 #include "os/NameCompare.h"
 #include "os/ProgramFolders.h"
@@ -232,7 +233,7 @@ private:
             Fail(boxes::UnsafePath(planned.target, planned.name), Quoted(relative) + " leaves the game folder",
                  pack_.Path() + ": record " + std::to_string(record_) + " writes to " + Quoted(relative) +
                      ", which leaves the game folder");
-        if (IsInBackupFolder(relative))
+        if (ReachesBackupFolder(game_, relative))
             Fail(boxes::ReservedPath(planned.target, planned.name),
                  Quoted(relative) + " lies in " + kBackupFolderName + ", where installs keep what undoes them",
                  pack_.Path() + ": record " + std::to_string(record_) + " writes to " + Quoted(relative) + ", in " +
@@ -328,6 +329,7 @@ private:
         planned.packIndex = index;
         planned.size = entry.size;
         planned.path = game_ + planned.target + entry.name;
+        planned.program = IsProgramFile(planned.target + entry.name);
         // Folders are never created: a missing one fails the write.
         const std::string folder = FolderOf(planned.path);
         if (!folder.empty() && !os::FolderExists(folder))
@@ -656,6 +658,16 @@ const char* PlannedFileKindName(PlannedFileKind kind)
     case PlannedFileKind::Index: return "index";
     }
     return "?";
+}
+
+std::vector<std::string> ProgramFilesOf(const InstallPlan& plan)
+{
+    std::vector<std::string> files;
+    std::set<size_t> named;
+    for (const PlannedRecord& r : plan.records)
+        if (r.program && r.file != kNoFile && named.insert(r.file).second)
+            files.push_back(plan.files[r.file].relative);
+    return files;
 }
 
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,

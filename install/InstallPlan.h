@@ -19,8 +19,8 @@
 #include "archive/BigReader.h"
 #include "install/ArchiveEdit.h"
 #include "install/InstallFailure.h"
-#include "install/InstallScript.h"
-#include "install/PackIdentity.h"
+#include "packfile/InstallScript.h"
+#include "packfile/PackIdentity.h"
 
 class GameView;
 
@@ -40,6 +40,11 @@ struct InstallRequest {
     // Edits of the game's archives planned after the script's records, each
     // as a record of its own (ArchiveEdit.h).
     std::vector<ArchiveEdit> edits = {};
+    // False: a pack whose very bytes an install recorded in the game counts
+    // as installed already, and the run stops before it changes anything
+    // (InstallOutcome::AlreadyInstalled). setup.exe installs again when
+    // pressed again, as it always did; the command line asks for --again.
+    bool installAgain = true;
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);
@@ -71,6 +76,9 @@ struct PlannedRecord {
     // replace), or beside whose entry it adds a second one (an add); 0 for
     // none. Only MarkOverrides (InstallOwners.h) fills it in.
     int overridesInstall = 0;
+    // A copy that puts a program file into the game folder (ProgramFiles.h):
+    // every front end names it before the install.
+    bool program = false;
 };
 
 enum class PlannedFileKind { LooseFile, Archive, HeaderFile, Index };
@@ -138,6 +146,10 @@ struct PackInHand {
 // script, then the records. Never throws for what the run reports itself.
 InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMode mode = PlanMode::FirstStop);
 InstallPlan PlanInstall(const InstallRequest& request, PlanMode mode = PlanMode::FirstStop);
+
+// The files under the game folder (relative, each once, in plan order) that
+// the plan's program records write: what a player is warned of.
+std::vector<std::string> ProgramFilesOf(const InstallPlan& plan);
 
 // The plan of loaded records against an opened pack.
 InstallPlan PlanRecords(const std::string& gameFolder, const BigReader& pack, const InstallRecordList& records,

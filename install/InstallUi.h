@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/InstallFailure.h"
 
@@ -30,6 +31,12 @@ public:
     // interface with nowhere to show it may leave both as they are.
     virtual void BeginWaiting(const std::string& text) { (void)text; }
     virtual void EndWaiting() {}
+
+    // Once the plan holds and before anything changes: the program files
+    // (install/ProgramFiles.h) the install puts into the game folder, each
+    // relative to it. Not called when there are none. Whoever shows the
+    // install names them to the player.
+    virtual void NoteProgramFiles(const std::vector<std::string>& files) { (void)files; }
 
     // A box with an OK button only, its text as it is shown (Show: the
     // cause included). No caption means the application's name.

@@ -1,7 +1,7 @@
 #pragma once
 // An install's user interface that shows nothing and waits for no one: the
 // run of setup.exe /S, where the outcome is the exit status and what would
-// have been shown goes to the log when one is asked for (InstallLog.h).
+// have been shown goes to the log when one is asked for (setup/InstallLog.h).
 
 #include "install/InstallUi.h"
 

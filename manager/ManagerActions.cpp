@@ -1,12 +1,12 @@
 #include "manager/ManagerActions.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
 
 #include "gameindex/FileIndex.h"
 #include "gameindex/GameFilesCheck.h"
 #include "history/BackupLayout.h"
+#include "history/InstallHistory.h"
 #include "history/InstallOwners.h"
 #include "history/InstallRestore.h"
 #include "history/PruneInstalls.h"
@@ -22,22 +22,6 @@ namespace {
 
 constexpr size_t kShownDifferences = 5;
 constexpr size_t kShownNames = 12;
-
-// Names that run as programs when the game folder is opened or the game
-// loads them: a pack that brings one brings code, not content.
-bool IsProgramFile(const std::string& relative)
-{
-    static const char* const kExtensions[] = {".exe", ".dll", ".asi", ".bat", ".cmd",
-                                              ".com", ".scr", ".ps1", ".vbs", ".js"};
-    std::string lower = relative;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
-    for (const char* extension : kExtensions) {
-        const std::string e = extension;
-        if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) return true;
-    }
-    return false;
-}
 
 std::string Shown(const std::string& programText) { return os::ShownText(programText); }
 
@@ -118,13 +102,17 @@ void InstallPack(ActionContext& context, const std::string& pack)
             return;
         }
         std::vector<std::string> programs;
-        for (const PlannedFile& file : plan.files)
-            if (file.kind == PlannedFileKind::LooseFile && IsProgramFile(file.relative))
-                programs.push_back(Shown(file.relative));
+        for (const std::string& file : ProgramFilesOf(plan)) programs.push_back(Shown(file));
         if (!programs.empty())
             questions.push_back("It puts program files into the game folder, which run with your rights: " +
                                 NameList(programs) + ".");
-        if (const std::optional<Journal> earlier = InstallOfTheSamePack(context.game, pack))
+        // An unreadable backup folder asks nothing here: the install says what is wrong.
+        std::optional<Journal> earlier;
+        try {
+            earlier = InstallHistory(context.game).InstallOfPack(pack);
+        } catch (const FileError&) {
+        }
+        if (earlier)
             questions.push_back("It is installed already: " + InstallNamed(*earlier) +
                                 " is this pack, byte for byte; every entry it adds would stand twice.");
     }

@@ -20,13 +20,13 @@ namespace {
 constexpr wchar_t kClassName[] = L"BigpatchManager";
 constexpr wchar_t kProgramName[] = L"bigpatch manager";
 
-struct ButtonSpec {
+struct ButtonOfTheWindow {
     int id;
     const wchar_t* text;
     const wchar_t* tip;
 };
 
-const ButtonSpec kButtons[] = {
+const ButtonOfTheWindow kButtons[] = {
     {IDC_MANAGER_INSTALL, L"&Install pack...",
      L"Install a pack (files.data) into the game; you can also drop one on the window"},
     {IDC_MANAGER_REMOVE, L"&Remove",
@@ -178,15 +178,15 @@ void CManagerWnd::MakeControls()
     };
     m_tooltip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, instance, nullptr);
-    for (const ButtonSpec& spec : kButtons) {
-        HWND button = child(0, L"BUTTON", spec.text, WS_TABSTOP | BS_PUSHBUTTON, spec.id);
+    for (const ButtonOfTheWindow& face : kButtons) {
+        HWND button = child(0, L"BUTTON", face.text, WS_TABSTOP | BS_PUSHBUTTON, face.id);
         m_buttons.push_back(button);
         TOOLINFOW tool{};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = m_hWnd;
         tool.uId = reinterpret_cast<UINT_PTR>(button);
-        tool.lpszText = const_cast<wchar_t*>(spec.tip);
+        tool.lpszText = const_cast<wchar_t*>(face.tip);
         ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     m_list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",

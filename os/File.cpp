@@ -64,6 +64,40 @@ void ListFilesInto(const std::string& folder, const std::string& hostFolder, con
     }
 }
 
+void WalkTreeInto(const std::string& folder, const std::string& hostFolder, const std::string& prefix,
+                  const std::string& shownPrefix, bool spellable, std::vector<TreeEntry>& out)
+{
+    for (const sys::FolderEntry& entry : EntriesOf(folder, hostFolder)) {
+        std::string name;
+        bool spelled = spellable;
+        if (spelled) {
+            try {
+                name = sys::NameFromHost(entry.hostName);
+            } catch (const std::exception&) {
+                spelled = false;
+            }
+        }
+        TreeEntry found;
+        found.name = spelled ? prefix + name : std::string();
+        found.shown = shownPrefix + entry.hostName;
+        switch (entry.type) {
+        case sys::EntryType::Folder:
+            if (!spelled) {
+                found.kind = TreeEntryKind::Unspellable;
+                out.push_back(std::move(found));
+                continue;
+            }
+            WalkTreeInto(Inside(folder, name), sys::HostPathInside(hostFolder, entry.hostName), prefix + name + "\\",
+                         found.shown + "/", true, out);
+            continue;
+        case sys::EntryType::Link: found.kind = TreeEntryKind::Link; break;
+        case sys::EntryType::Other: found.kind = TreeEntryKind::Other; break;
+        case sys::EntryType::File: found.kind = spelled ? TreeEntryKind::File : TreeEntryKind::Unspellable; break;
+        }
+        out.push_back(std::move(found));
+    }
+}
+
 constexpr size_t kCopyChunk = 1 << 20;
 
 }  // namespace
@@ -94,6 +128,15 @@ bool IsSymbolicLink(const std::string& path)
 {
     try {
         return sys::IsLink(HostPath(path));
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+bool SameEntry(const std::string& path, const std::string& other)
+{
+    try {
+        return sys::SameEntry(HostPath(path), HostPath(other));
     } catch (const FileError&) {
         return false;
     }
@@ -141,10 +184,10 @@ bool TryLinkFile(const std::string& from, const std::string& to)
 
 // The copy goes through a ReplacementFile, in pieces: it is whole and on disk
 // before it has its name, and an archive need not fit in memory.
-void LinkOrCopyFile(const std::string& from, const std::string& to)
+namespace {
+
+void CopyWholeFile(const std::string& from, const std::string& to)
 {
-    if (TryLinkFile(from, to))
-        return;
     InputFile source(from);
     ReplacementFile copy(to);
     std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(source.Size(), kCopyChunk)));
@@ -155,6 +198,26 @@ void LinkOrCopyFile(const std::string& from, const std::string& to)
         at += count;
     }
     copy.Commit();
+}
+
+}  // namespace
+
+void LinkOrCopyFile(const std::string& from, const std::string& to)
+{
+    if (!TryLinkFile(from, to))
+        CopyWholeFile(from, to);
+}
+
+void CloneOrCopyFile(const std::string& from, const std::string& to)
+{
+    BeforeFileOp(FileOp::Create, to);
+    sys::ErrorCode error = 0;
+    switch (sys::Clone(HostPath(from), HostPath(to), error)) {
+    case sys::CloneResult::Cloned: return;
+    case sys::CloneResult::NoClones: break;
+    case sys::CloneResult::Failed: throw sys::Failure(to, "cannot copy", error);
+    }
+    CopyWholeFile(from, to);
 }
 
 void CreateFolder(const std::string& path)
@@ -216,6 +279,13 @@ std::vector<std::string> ListFilesUnder(const std::string& folder)
 {
     std::vector<std::string> out;
     ListFilesInto(folder, HostPath(folder), "", out);
+    return out;
+}
+
+std::vector<TreeEntry> WalkTree(const std::string& folder)
+{
+    std::vector<TreeEntry> out;
+    WalkTreeInto(folder, HostPath(folder), "", "", true, out);
     return out;
 }
 

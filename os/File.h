@@ -60,6 +60,10 @@ bool FolderExists(const std::string& path);
 // to nothing; false when there is no such entry. A separator at the end
 // asks about the entry, not about what it leads to.
 bool IsSymbolicLink(const std::string& path);
+// Whether `path` and `other` lead to one existing entry, however each names
+// it: in another letter case, by the 8.3 short name Windows gives a long one
+// ("BIGPAT~1"), through a link. False when either is missing.
+bool SameEntry(const std::string& path, const std::string& other);
 
 // The whole file's bytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
@@ -144,6 +148,11 @@ void LinkOrCopyFile(const std::string& from, const std::string& to);
 // Of a symbolic link, the link itself gets the second name (POSIX), so a
 // game file kept elsewhere through a link is backed up as that link.
 bool TryLinkFile(const std::string& from, const std::string& to);
+// Makes `to` a file of its own with `from`'s bytes: a reflink where the file
+// system offers one (blocks shared until either file is written), else a
+// copy. Never a second name: a later write to `from` leaves `to` as it is.
+// `to` must not exist.
+void CloneOrCopyFile(const std::string& from, const std::string& to);
 void CreateFolder(const std::string& path);           // one level; an existing folder is fine
 void CreateFolders(const std::string& path);          // every missing level
 // Flushes a folder's entries to disk (POSIX; nothing to do on Windows).
@@ -177,6 +186,20 @@ uint64_t FileSize(const std::string& path);
 // Entries that are neither file, folder nor link (pipes, devices) are left
 // out.
 std::vector<std::string> ListFilesUnder(const std::string& folder);
+// Everything under `folder`, as a walk that must not miss or follow
+// anything: each entry with its name relative to `folder` (backslashes, in
+// the code page; empty where the code page cannot spell it) and its host
+// spelling for messages (with "/"), in no particular order. Folders are
+// walked, never listed themselves; a link is a Link (never followed, so the
+// walk cannot leave `folder`); pipes and devices are Other; a folder whose
+// name cannot be spelled is listed as Unspellable and not walked.
+enum class TreeEntryKind { File, Link, Other, Unspellable };
+struct TreeEntry {
+    std::string name;
+    std::string shown;
+    TreeEntryKind kind = TreeEntryKind::File;
+};
+std::vector<TreeEntry> WalkTree(const std::string& folder);
 // The names directly in `folder`, files and folders, in no particular order;
 // names the code page cannot spell are left out.
 std::vector<std::string> ListFolder(const std::string& folder);

@@ -50,6 +50,11 @@ ErrorCode QueryEntry(const std::string& host, EntryInfo& info);
 // standing for another name: a symbolic link or a junction); false for a
 // missing entry. A trailing separator does not make it look at the target.
 bool IsLink(const std::string& host);
+// Whether both name one existing entry, links followed (POSIX: one device
+// and inode; Windows: one volume and file index), whatever names they take
+// it by: another letter case, an 8.3 short name, a link. False when either
+// is missing.
+bool SameEntry(const std::string& hostA, const std::string& hostB);
 
 // Open files. A folder cannot be opened to read (kIsFolder or the system's
 // own refusal), nor can anything but a regular file (kNotRegularFile); the
@@ -75,6 +80,11 @@ ErrorCode Rename(const std::string& from, const std::string& to);  // replaces `
 ErrorCode RemoveFile(const std::string& host);
 enum class LinkResult { Linked, NoLinks, Failed };  // NoLinks: the disk has none, nothing done
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error);
+// A new file `to` sharing `from`'s blocks until either is written (a
+// reflink: Btrfs, XFS, ...), flushed. NoClones: the file system offers none,
+// nothing done. `to` must not exist.
+enum class CloneResult { Cloned, NoClones, Failed };
+CloneResult Clone(const std::string& from, const std::string& to, ErrorCode& error);
 
 // Folders.
 ErrorCode CreateFolder(const std::string& host);  // an existing one is no error

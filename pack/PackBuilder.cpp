@@ -1,38 +1,27 @@
 #include "pack/PackBuilder.h"
 
-#include <cstring>
+#include "packfile/InstallScript.h"
 
-#include "install/InstallScript.h"
-
-std::vector<uint8_t> MakeInstallScript(const std::vector<ManifestRecord>& records)
+std::vector<ScriptLine> ScriptLinesOf(const std::vector<ManifestRecord>& records)
 {
     // The manifest's checks keep both texts within 199 bytes.
     std::vector<ScriptLine> lines;
     lines.reserve(records.size());
     for (const ManifestRecord& r : records)
         lines.push_back({r.kind, r.name, r.target});
-    return MakeInstallScript(lines);
+    return lines;
 }
 
-namespace {
-
-BigEntry MakeEntry(const std::string& name, std::vector<uint8_t> data)
+std::vector<uint8_t> MakeInstallScript(const std::vector<ManifestRecord>& records)
 {
-    BigEntry entry;
-    entry.name = name;
-    entry.size = static_cast<uint32_t>(data.size());
-    entry.data = std::move(data);
-    return entry;
+    return MakeInstallScript(ScriptLinesOf(records));
 }
 
-}  // namespace
-
-BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
+PackWriter AssemblePack(const std::string& path, const PackManifest& manifest,
                         const std::vector<PackEntrySource>& entries, RefPackLevel level,
                         std::vector<PackIssue>& diagnostics)
 {
-    BigArchive pack(path);
-    pack.AddEntry(MakeEntry(kInstallScriptName, MakeInstallScript(manifest.records)));
+    PackWriter pack(path, ScriptLinesOf(manifest.records), manifest.identity);
     for (const PackEntrySource& source : entries) {
         std::vector<uint8_t> data = source.bytes;
         if (source.compress && !LooksLikeRefPack(data.data(), data.size())) {
@@ -46,10 +35,7 @@ BigArchive AssemblePack(const std::string& path, const PackManifest& manifest,
                     data = std::move(packed);
             }
         }
-        pack.AddEntry(MakeEntry(source.name, std::move(data)));
+        pack.Add(source.name, std::move(data));
     }
-    // Last, so that a pack without one is laid out as before.
-    if (!manifest.identity.Empty())
-        pack.AddEntry(MakeEntry(kPackIdentityEntryName, PackIdentityBytes(manifest.identity)));
     return pack;
 }

@@ -9,8 +9,9 @@
 #include "gameindex/RefPack.h"
 #include "install/GamePath.h"
 #include "install/InstallPlan.h"
-#include "install/PackIdentity.h"
+#include "packfile/PackIdentity.h"
 #include "install/PathSafety.h"
+#include "install/ProgramFiles.h"
 #include "os/CodePage.h"
 #include "os/NameCompare.h"
 #include "os/PathText.h"
@@ -208,6 +209,9 @@ std::vector<PackIssue> CheckPackConsistency(const BigReader& pack, InstallRecord
                                                         "refuses the pack"));
         else if (KindOfRecord(r) != RecordKind::Copy && target.empty())
             issues.push_back(origin.At(where, true, "the record names no archive"));
+        if (KindOfRecord(r) == RecordKind::Copy && IsProgramFile(relative))
+            issues.push_back(origin.At(where, false, Shown(relative) + " is a program file put into the game folder (" +
+                                                kProgramFileRisk + ")"));
         if (KindOfRecord(r) == RecordKind::Copy && LooksLikePackedEntry(pack, index))
             issues.push_back(origin.At(where, false, "the loose file " + Shown(entry.name) +
                                                 " is RefPack-compressed and is written to the game folder so"));

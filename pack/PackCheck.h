@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/BigReader.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "pack/PackIssue.h"
 #include "pack/PackManifest.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "install/GamePath.h"
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
@@ -242,12 +242,9 @@ private:
         if (name) {
             if (name->empty())
                 Error("the name is empty");
-            else if (os::NamesEqualNoCase(*name, kInstallScriptName))
-                Error("install.exec is the name of the pack's install script; give the entry another name");
-            else if (os::NamesEqualNoCase(*name, kPackIdentityEntryName))
-                Error(std::string(kPackIdentityEntryName) +
-                      " is the name of the entry holding the pack's name, version and author; give the entry "
-                      "another name");
+            else if (const char* role = ReservedEntryRole(*name))
+                Error(std::string(ReservedEntrySpelling(*name)) + " is the name of " + role +
+                      "; give the entry another name");
             else if (!record.textureFormat.empty() && !IsTextureName(*name))
                 Error("format= is for textures, entries named *.fsh; " + Quoted(fields[1].text) + " is none");
             else if (name->find('/') != std::string::npos)

@@ -47,8 +47,8 @@
 #include <string_view>
 #include <vector>
 
-#include "install/InstallScript.h"
-#include "install/PackIdentity.h"
+#include "packfile/InstallScript.h"
+#include "packfile/PackIdentity.h"
 #include "pack/PackIssue.h"
 
 // A line's own word about compression.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive/BigArchive.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "install/SilentInstallUi.h"
 #include "os/FaultInjection.h"
 #include "os/PathText.h"
@@ -163,6 +163,13 @@ public:
     void DestroyProgress() override { events.push_back("destroy"); }
     void BeginWaiting(const std::string& text) override { events.push_back("waiting " + text); }
     void EndWaiting() override { events.push_back("end waiting"); }
+    void NoteProgramFiles(const std::vector<std::string>& files) override
+    {
+        std::string list;
+        for (const std::string& file : files)
+            list += (list.empty() ? "" : ", ") + file;
+        events.push_back("program files " + list);
+    }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override
     {
         boxText = text;

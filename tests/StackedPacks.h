@@ -6,7 +6,7 @@
 // of owners, conflicts and of restoring any one install run on.
 
 #include "ThreeArchiveGame.h"
-#include "install/PackIdentity.h"
+#include "packfile/PackIdentity.h"
 
 namespace fixtures {
 

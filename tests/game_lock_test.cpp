@@ -360,6 +360,39 @@ TEST_F(GameLockTest, AnInstallWaitsForAHolderThatLetsGoAndThenRunsAsAlways)
     EXPECT_EQ(ListJournals(game).size(), 1u);
 }
 
+// A wait as long as a count of milliseconds can say, whether set or read
+// from the environment, past what it can say, waits: none wraps into a
+// deadline already gone, which gave up at once.
+TEST_F(GameLockTest, TheLongestWaitsWaitForTheHolder)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::chrono::milliseconds> set;
+        const char* environment;
+    };
+    const Case cases[] = {
+        {"the largest wait set", std::chrono::milliseconds::max(), nullptr},
+        {"the largest wait in the environment", std::nullopt, "9223372036854775807"},
+        {"a wait past the largest in the environment", std::nullopt, "99999999999999999999"},
+        {"a wait whose nanoseconds the clock cannot count", std::nullopt, "9300000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string game = FreshGame();
+        SetGameLockWaitForTesting(c.set);
+        if (c.environment)
+            setenv("BIGPATCH_LOCK_WAIT_MS", c.environment, 1);
+        {
+            Holder holder(game);
+            ReleasingUi ui(holder);
+            EXPECT_EQ(InstallHere(ui), InstallOutcome::Complete) << ui.fileErrorPath << ui.fileErrorCause;
+            EXPECT_EQ(ui.holderStatus, 0);
+        }
+        unsetenv("BIGPATCH_LOCK_WAIT_MS");
+        SetGameLockWaitForTesting(std::nullopt);
+    }
+}
+
 // Ends the run's first progress step on a signal: the install has its
 // journal and its staged files, and holds the game.
 class PausingUi : public SilentInstallUi {

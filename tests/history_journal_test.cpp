@@ -10,6 +10,8 @@
 #include "history/InstallRestore.h"
 #include "history/FileHash.h"
 #include "history/BackupStore.h"
+#include "packfile/PackHash.h"
+#include "history/InstallHistory.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -149,8 +151,18 @@ TEST_F(InstallJournalTest, AnInstallRecordsWhichPackItWas)
     EXPECT_EQ(journal.identity, identity);
     EXPECT_EQ(journal.pack, pack);
     EXPECT_EQ(journal.packSize, fs::file_size(pack));
-    EXPECT_EQ(journal.packHash, HashFile(pack));
-    EXPECT_GT(RestoreDataBytes(game, journal), 10u);  // the kept readme, at least
+    EXPECT_EQ(journal.packHash, PackHash(pack));
+    EXPECT_TRUE(PackHashMatcher(pack).Matches(journal.packHash));
+    // A journal from before the SHA-256 recorded HashFile's: the same pack
+    // still matches it, another pack matches neither.
+    const std::string other = (root / "other.data").string();
+    MakePack(other, {{"readme.txt", "", 0, 0}}, {{"readme.txt", B("another readme")}});
+    for (const std::string& recorded : {PackHash(pack), HashFile(pack)}) {
+        EXPECT_TRUE(PackHashMatcher(pack).Matches(recorded)) << recorded;
+        EXPECT_FALSE(PackHashMatcher(other).Matches(recorded)) << recorded;
+    }
+    EXPECT_FALSE(PackHashMatcher(pack).Matches(""));
+    EXPECT_GT(InstallHistory(game).RestoreDataBytes(journal), 10u);  // the kept readme, at least
 
     // The journal as the format was before: no identity, size or hash.
     const std::string old = "bigpatch journal 1\nstate done\ntime 5\npack files.data\nrecords 1\n"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "InstallFixtures.h"
-#include "install/InstallLog.h"
+#include "setup/InstallLog.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 
 namespace {
 

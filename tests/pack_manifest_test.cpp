@@ -15,7 +15,7 @@
 #include "gameindex/RefPack.h"
 #include "pack/PackBuilder.h"
 #include "install/InstallPlan.h"
-#include "install/PackIdentity.h"
+#include "packfile/PackIdentity.h"
 #include "pack/PackCheck.h"
 #include "pack/PackManifest.h"
 #include "os/CodePage.h"
@@ -334,7 +334,8 @@ TEST_F(PackManifestTest, PackHasTheScriptFirstThenEntriesCompressedWhereAsked)
     const auto entries = GatherPackEntries(manifest, Sources(files));
     ASSERT_FALSE(manifest.HasErrors());
     std::vector<PackIssue> notes;
-    BigArchive pack = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
+    PackWriter packWriter = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
+    const BigArchive& pack = packWriter.Assembled();
     EXPECT_TRUE(notes.empty());
 
     ASSERT_EQ(pack.EntryCount(), 5);
@@ -362,8 +363,9 @@ TEST_F(PackManifestTest, PackHasTheScriptFirstThenEntriesCompressedWhereAsked)
     }
 
     // The same manifest again: the same entries, byte for byte.
-    BigArchive again = AssemblePack("files.data", manifest, GatherPackEntries(manifest, Sources(files)),
+    PackWriter againWriter = AssemblePack("files.data", manifest, GatherPackEntries(manifest, Sources(files)),
                                     RefPackLevel::Fast, notes);
+    const BigArchive& again = againWriter.Assembled();
     ASSERT_EQ(again.EntryCount(), pack.EntryCount());
     for (int32_t i = 0; i < pack.EntryCount(); ++i)
         EXPECT_EQ(again.GetEntry(i).data, pack.GetEntry(i).data) << i;
@@ -379,8 +381,9 @@ TEST_F(PackManifestTest, TheIdentityGoesIntoAnEntryNoRecordNamesLast)
     EXPECT_EQ(manifest.identity, (PackIdentity{"Kit A", "1.0", "J\xC3\xBCrgen M."}));
     EXPECT_EQ(manifest.records.size(), 2u);
     std::vector<PackIssue> notes;
-    const BigArchive pack = AssemblePack("files.data", manifest, GatherPackEntries(manifest, Sources(files)),
+    PackWriter packWriter = AssemblePack("files.data", manifest, GatherPackEntries(manifest, Sources(files)),
                                          RefPackLevel::Fast, notes);
+    const BigArchive& pack = packWriter.Assembled();
     ASSERT_EQ(pack.EntryCount(), 4);
     EXPECT_EQ(pack.GetEntry(3).name, kPackIdentityEntryName);
     EXPECT_EQ(ReadPackIdentity(BigReader::Over(pack)), manifest.identity);
@@ -391,8 +394,9 @@ TEST_F(PackManifestTest, TheIdentityGoesIntoAnEntryNoRecordNamesLast)
 
     // Without an identity the pack is laid out as before: no such entry.
     PackManifest plain = ParsePackManifest(records);
-    const BigArchive plainPack = AssemblePack("files.data", plain, GatherPackEntries(plain, Sources(files)),
+    PackWriter plainPackWriter = AssemblePack("files.data", plain, GatherPackEntries(plain, Sources(files)),
                                               RefPackLevel::Fast, notes);
+    const BigArchive& plainPack = plainPackWriter.Assembled();
     EXPECT_EQ(plainPack.EntryCount(), 3);
     EXPECT_TRUE(ReadPackIdentity(BigReader::Over(plainPack)).Empty());
 
@@ -443,7 +447,8 @@ TEST(PackIdentityTest, AnIdentityEntryIsReadAsSafeText)
 // the upper case of its name.
 struct BuiltPack {
     PackManifest manifest;
-    std::optional<BigArchive> pack;
+    std::unique_ptr<PackWriter> writer;
+    const BigArchive* pack = nullptr;  // the writer's, assembled
     InstallRecordList records;
 };
 
@@ -457,7 +462,9 @@ BuiltPack Build(const char* text)
     const auto entries = GatherPackEntries(built.manifest, Sources(files));
     EXPECT_FALSE(built.manifest.HasErrors());
     std::vector<PackIssue> notes;
-    built.pack.emplace(AssemblePack("files.data", built.manifest, entries, RefPackLevel::Fast, notes));
+    built.writer = std::make_unique<PackWriter>(
+        AssemblePack("files.data", built.manifest, entries, RefPackLevel::Fast, notes));
+    built.pack = &built.writer->Assembled();
     const BigEntry& script = built.pack->GetEntry(0);
     LoadInstallScript(script.data.data(), script.data.size(), built.records);
     return built;
@@ -574,7 +581,8 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
     const auto entries = GatherPackEntries(manifest, Sources({{"a", B("A")}, {"b", B("B")}, {"x", B("X")}}));
     ASSERT_FALSE(manifest.HasErrors());
     std::vector<PackIssue> notes;
-    const BigArchive pack = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
+    PackWriter packWriter = AssemblePack("files.data", manifest, entries, RefPackLevel::Fast, notes);
+    const BigArchive& pack = packWriter.Assembled();
     InstallRecordList records;
     LoadInstallScript(pack.GetEntry(0).data.data(), pack.GetEntry(0).data.size(), records);
     for (const bool asError : {true, false}) {
@@ -601,8 +609,8 @@ TEST_F(PackGameTest, EveryStopOfThePlanIsNamedByItsLine)
     EXPECT_EQ(run.stops[0].record, 2u);
     // A pack that installs has nothing to say.
     PackManifest fine = ParsePackManifest("replace INI\\A.INI data\\zdata_02.big a\n");
-    const BigArchive finePack =
-        AssemblePack("files.data", fine, GatherPackEntries(fine, Sources({{"a", B("A")}})), RefPackLevel::Fast, notes);
+    PackWriter finePackWriter = AssemblePack("files.data", fine, GatherPackEntries(fine, Sources({{"a", B("A")}})), RefPackLevel::Fast, notes);
+    const BigArchive& finePack = finePackWriter.Assembled();
     InstallRecordList fineRecords;
     LoadInstallScript(finePack.GetEntry(0).data.data(), finePack.GetEntry(0).data.size(), fineRecords);
     EXPECT_TRUE(CheckInstallIntoGame(BigReader::Over(finePack), fineRecords, game_, true, OriginOf(fine)).empty());

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "InstallFixtures.h"
-#include "install/SetupPack.h"
+#include "setup/SetupPack.h"
 #include "os/PathText.h"
 #include "os/ProgramFolders.h"
 

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "install/SetupSwitches.h"
+#include "setup/SetupSwitches.h"
 
 namespace {
 

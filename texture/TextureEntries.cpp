@@ -83,11 +83,16 @@ void ReplaceEntryPixels(ShpiFile& file, size_t index, const RgbaImage& image, st
     if (format == PixelFormat::Indexed8) {
         const auto attached = entry.format == PixelFormat::Indexed8 ? entry.AttachedPaletteIndex() : std::nullopt;
         const bool global = entry.format == PixelFormat::Indexed8 && !attached && file.GlobalPaletteIndex();
+        bool kept = false;
         if (global) {
-            palette = PaletteOf(file, index);  // shared with other entries: kept, the image takes its colours
+            // Shared with other entries: kept, the image takes its colours. A
+            // shared palette of no colours holds none: the entry gets its own.
+            palette = PaletteOf(file, index);
+            kept = !palette.empty();
         } else if (attached && PaletteHolds(palette = PaletteOf(file, index), image)) {
-            // the entry's own palette already holds every colour
-        } else {
+            kept = true;  // the entry's own palette already holds every colour
+        }
+        if (!kept) {
             palette = ChoosePalette(image);
             if (attached) {
                 const Attachment& old = entry.attachments[*attached];

@@ -41,7 +41,7 @@ Version: $debversion
 Architecture: $arch
 Maintainer: bigpatch developers <bigpatch@localhost>
 Installed-Size: $size
-Depends: libc6, libstdc++6, libgcc-s1
+Depends: libc6, libstdc++6, libgcc-s1, libnettle8
 Section: games
 Priority: optional
 Homepage: https://localhost/bigpatch

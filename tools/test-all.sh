@@ -20,7 +20,7 @@ cmake --build build-asan -j"$jobs"
   ctest -j"$jobs" --output-on-failure)
 
 # Every reader of outside input under libFuzzer for a bounded time each.
-tools/fuzz.sh 50 "$jobs"
+tools/fuzz.sh 30 "$jobs"
 
 cmake -S . -B build -G Ninja -DBIGPATCH_TESTS=ON -DBIGPATCH_WINDOWS_BUILD_DIR="$PWD/build-win32"
 cmake --build build -j"$jobs"

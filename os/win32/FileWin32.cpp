@@ -200,6 +200,30 @@ bool IsLink(const std::string& host)
     return StandsForAnotherName(found);
 }
 
+namespace {
+
+// The volume and file index of an entry, a folder too; false when it cannot
+// be opened. Opening for no access reads nothing and keeps no one out.
+bool IdentityOf(const std::string& host, BY_HANDLE_FILE_INFORMATION& info)
+{
+    HANDLE h = CreateFileW(SystemPath(host).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const BOOL got = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return got != 0;
+}
+
+}  // namespace
+
+bool SameEntry(const std::string& hostA, const std::string& hostB)
+{
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return IdentityOf(hostA, a) && IdentityOf(hostB, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // A device or a pipe opens as a file does, and is refused once open.
 ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
 {
@@ -282,6 +306,9 @@ ErrorCode RemoveFile(const std::string& host)
     return RetryOnSharingViolation(
         [&] { return (folderLink ? RemoveDirectoryW(system.c_str()) : DeleteFileW(system.c_str())) != 0; });
 }
+
+// Windows XP has no block cloning: a copy is made.
+CloneResult Clone(const std::string&, const std::string&, ErrorCode&) { return CloneResult::NoClones; }
 
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error)
 {

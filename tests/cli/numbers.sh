@@ -28,8 +28,8 @@ mkdir -p one/files && echo hello >one/files/hello.txt && printf 'copy hello.txt 
 "$BIGPATCH" install --game d/game --pack d/pack/files.data >out 2>err
 [ "$(tail -n 1 out)" = "installed as 0002" ] || fail "second install: [$(cat out err)]"
 "$BIGPATCH" history --game d/game >out 2>err
-grep -qE "^0001  done .*  1 record, 1 file changed, 1 created, $unit of restore data$" out &&
-    grep -qE "^0002  done .*  7 records, [0-9]+ files changed, [0-9]+ created, $unit of restore data$" out &&
+grep -qE "^0001  done .*  1 record, 1 file changed, 1 created, $unit of restore data, sha256 [0-9a-f]{64}$" out &&
+    grep -qE "^0002  done .*  7 records, [0-9]+ files changed, [0-9]+ created, $unit of restore data, sha256 [0-9a-f]{64}$" out &&
     ok "history: plurals and units" || fail "history: $(cat out err)"
 "$BIGPATCH" restore --game d/game >out 2>err
 grep -qE "^restored install 0002 \(d/pack/files.data\): [0-9]+ files put back, [0-9]+ removed$" out || fail "restore: $(cat out err)"

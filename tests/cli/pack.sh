@@ -199,10 +199,13 @@ bp pack show id.data > show.txt || fail "show of a pack with an identity"
 grep -qx "name: Kit A" show.txt && grep -qx "version: 1.0" show.txt && grep -qx "author: Jürgen" show.txt ||
     fail "show: $(cat show.txt)"
 grep -q "entries no record names" show.txt && fail "show lists the identity among the entries no record names"
+grep -qx "sha256: $(sha256sum id.data | cut -d' ' -f1)" show.txt || fail "show gives no sha256 of the pack: $(cat show.txt)"
 bp pack show id.data --json > show.json || fail "show --json"
 json_check show.json '
 assert doc["identity"] == {"name": "Kit A", "version": "1.0", "author": "J\u00fcrgen"}, doc["identity"]
 assert doc["otherEntries"] == [], doc["otherEntries"]
+import hashlib
+assert doc["sha256"] == hashlib.sha256(open("id.data", "rb").read()).hexdigest(), doc["sha256"]
 ' || fail "show --json: $(cat show.json)"
 bp pack show rt1.data --json | python3 -c 'import json,sys; assert json.load(sys.stdin)["identity"] is None' ||
     fail "show --json of a pack without an identity"

@@ -121,6 +121,11 @@ for command in restore history; do
 done
 wait $holder
 [ "$(sums)" = "$installed" ] || fail "a refused restore changed the game"
+# An empty install number (a script's unset variable) is a usage error,
+# never the last install.
+"$BIGPATCH" restore --game $game "" >/dev/null 2>err.txt
+[ $? -eq 2 ] || fail "restore \"\": status, not 2 ($(cat err.txt))"
+[ "$(sums)" = "$installed" ] || fail "restore \"\" changed the game"
 "$BIGPATCH" restore --game $game >/dev/null || fail "restore once the lock is free"
 sums | cmp -s - before.txt || fail "restore after the lock case"
 finish

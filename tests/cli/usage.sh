@@ -98,6 +98,7 @@ pack check|bigpatch: pack check: PACK is missing|pack check
 install --game|bigpatch: install: --game needs a value|install
 big|bigpatch: big: a command must follow: list, extract, create, add, replace, delete or rename|big
 fat|bigpatch: fat: a command must follow: rebuild, dump or verify|fat
+restore ""|bigpatch: restore: n: "" is not an install number|restore
 prune --keep -1|bigpatch: prune: --keep: -1 is not a count of installs (0 to 999999999)|prune
 uninstall|bigpatch: uninstall: no such command; did you mean restore?|
 TABLE

@@ -5,7 +5,7 @@
 // through a stand-in that fails for names starting "missing") never throws
 // either, and a gathered manifest without errors names each entry once.
 #include "FuzzSupport.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "pack/PackBuilder.h"
 #include "pack/PackManifest.h"
 #include "install/PathSafety.h"

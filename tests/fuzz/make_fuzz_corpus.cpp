@@ -18,7 +18,7 @@
 #include "texture/ShpiFile.h"
 #include "texture/TextureEntries.h"
 #include "../TextureFixtures.h"
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "os/File.h"
 
 namespace fs = std::filesystem;

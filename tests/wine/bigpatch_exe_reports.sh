@@ -6,16 +6,6 @@
 source "$(dirname "$0")/exe_common.bash" "$@"
 exe_wine_start
 
-# runw ARGS...: bigpatch.exe with stdout in out.txt and stderr in err.txt,
-# line ends made Unix; returns its exit status.
-runw() {
-    wine "$EXE" "$@" >out.raw 2>err.raw
-    local status=$?
-    tr -d '\r' <out.raw >out.txt
-    tr -d '\r' <err.raw >err.txt
-    return $status
-}
-
 while IFS='|' read -r arguments expected; do
     # shellcheck disable=SC2086
     runw $arguments

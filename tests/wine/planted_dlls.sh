@@ -16,14 +16,16 @@ source "$(dirname "$0")/app/common.bash" "$@"
 
 # Every DLL the three programs load under Wine 8 during an install, their own
 # imports and what those import in turn.
-PLANTED="advapi32 bcrypt combase comctl32 comdlg32 compstui dwmapi gdi32 imm32 msimg32 ole32 oleaut32 rpcrt4 sechost
-shcore shell32 shlwapi ucrtbase user32 uxtheme version win32u winex11.drv winspool.drv zlib1"
+PLANTED="advapi32 bcrypt combase comctl32 comdlg32 compstui crypt32 dwmapi gdi32 imm32 msimg32 ole32 oleaut32 rpcrt4
+rsaenh sechost shcore shell32 shlwapi ucrtbase user32 uxtheme version win32u winex11.drv winspool.drv zlib1"
 # Not planted: KnownDLLs, which Windows always takes from the system folder,
 # and Wine's core. Wine has no KnownDLLs: planted, a kernel32 would stop Wine
 # itself and an msvcrt (the programs' other static import) would load.
 # ole32, combase, rpcrt4 and msimg32, which Wine's imm32 and comctl32 load
 # through delay imports of their own that look in the program's folder
 # first, are planted: setup.exe loads them from the system folder at start.
+# rsaenh, the SHA-256 provider CryptoAPI loads for a pack's hash, and the
+# crypt32 it imports, are planted too.
 NEVER_PLANTED="ntdll kernelbase kernel32 msvcrt"
 
 BIGPATCH_EXE="$WIN_BUILD/cli/bigpatch.exe"

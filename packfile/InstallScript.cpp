@@ -1,4 +1,4 @@
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "install/SetupSwitches.h"
+#include "setup/SetupSwitches.h"
 
 #include <cwctype>
 

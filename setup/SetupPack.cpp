@@ -1,6 +1,6 @@
-#include "install/SetupPack.h"
+#include "setup/SetupPack.h"
 
-#include "install/InstallScript.h"
+#include "packfile/InstallScript.h"
 #include "os/File.h"
 #include "os/ProgramFolders.h"
 

@@ -22,9 +22,7 @@
 
 class BigReader;
 
-// Chosen so that no game entry is spelled so: the game's own entries carry
-// other extensions, and the manifest refuses a record naming it.
-inline constexpr char kPackIdentityEntryName[] = "bigpatch.pack";
+#include "packfile/ReservedNames.h"  // kPackIdentityEntryName, the entry that holds it
 
 // Each field's longest text in bytes; a longer one is cut at a character.
 inline constexpr size_t kPackIdentityFieldLimit = 200;

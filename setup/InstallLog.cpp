@@ -1,4 +1,4 @@
-#include "install/InstallLog.h"
+#include "setup/InstallLog.h"
 
 #include <algorithm>
 
@@ -82,6 +82,13 @@ void LoggingInstallUi::EndWaiting()
 {
     sink_("waiting over");
     shown_.EndWaiting();
+}
+
+void LoggingInstallUi::NoteProgramFiles(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files)
+        sink_("program file: " + os::ShownText(file) + " (Windows runs or loads it as code)");
+    shown_.NoteProgramFiles(files);
 }
 
 void LoggingInstallUi::WriteBox(const std::string& text)

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-// The pack's file name beside the installer, and the name of its entry that
-// holds the script (looked up ignoring case, as every entry is).
+#include "packfile/ReservedNames.h"
+
+// The pack's file name beside the installer. Its entry that holds the
+// script is kInstallScriptName (ReservedNames.h).
 inline constexpr char kPackFileName[] = "files.data";
-inline constexpr char kInstallScriptName[] = "install.exec";
 
 struct InstallRecord {
     char name[200];

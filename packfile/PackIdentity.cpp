@@ -1,4 +1,4 @@
-#include "install/PackIdentity.h"
+#include "packfile/PackIdentity.h"
 
 #include "archive/BigReader.h"
 #include "os/FileError.h"
