@@ -10,6 +10,7 @@
 #include "cli/ConsoleInstallUi.h"
 #include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
+#include "cli/RestoreReport.h"
 #include "cli/UsageMistakes.h"
 #include "cli/JsonText.h"
 #include "install/GameLock.h"
@@ -25,12 +26,6 @@
 
 namespace cli {
 namespace {
-
-// "its kept copy PATH is missing"
-std::string KeptCopy(const UnrestorableFile& file)
-{
-    return "its kept copy " + os::HostPath(file.kept) + " " + file.why;
-}
 
 std::string When(int64_t time)
 {
@@ -154,14 +149,6 @@ int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bo
     return status;
 }
 
-// An install number as typed: digits alone ("2", "0002"); 0 for anything else.
-int InstallNumberTyped(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoi(text);
-}
-
 // restore N: install N taken out, every later one made again without it.
 int RestoreNumber(const std::string& gameOption, const std::string& numberText, bool dryRun, bool json)
 {
@@ -178,13 +165,12 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText, 
         PrintWouldRestore(result, {}, json);
         return kExitOk;
     }
-    if (result.status == RestoreResult::Status::NotRecorded) {
-        std::string numbers;
-        for (int recorded : result.recorded)
-            numbers += (numbers.empty() ? "" : ", ") + std::to_string(recorded);
-        Error(numberText + " is no finished install recorded in " + os::HostPath(game + kBackupFolderName) +
-              (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
-        return kExitUsage;
+    if (result.status == RestoreResult::Status::NotRecorded)
+        return NotRecorded(game, numberText, result.recorded);
+    if (result.status == RestoreResult::Status::Dropped) {
+        Print("removed disabled %s: its record and its kept pack; the game was not changed\n",
+              InstallNamed(result.install).c_str());
+        return kExitOk;
     }
     if (result.status == RestoreResult::Status::Pruned) {
         Error(InstallNamed(result.install) + " was pruned: its restore data was dropped, so it cannot be taken out; "
@@ -192,13 +178,7 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText, 
         return kExitFailed;
     }
     if (result.status == RestoreResult::Status::Refused) {
-        for (const std::string& file : result.changed)
-            Error(ToHost(file) + " has changed since it was installed");
-        for (const UnrestorableFile& file : result.unrestorable)
-            Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
-        if (result.blockedBy)
-            Error(InstallNamed(*result.blockedBy) + " cannot be made again without " + InstallNamed(result.install) +
-                  ": " + ToHost(result.blockedWhy));
+        PrintTakingOutRefused(result);
         Error("nothing of " + InstallNamed(result.install) + " was restored; the game is as it was");
         return kExitFailed;
     }

@@ -84,7 +84,7 @@ void RemoveInstallFolder(const std::string& folder)
     os::RemoveFolder(folder);
 }
 
-void RemoveRestoreData(const std::string& folder)
+void RemoveRestoreData(const std::string& folder, const std::string& alsoKeep)
 {
     if (!os::FolderExists(folder))
         return;
@@ -92,10 +92,11 @@ void RemoveRestoreData(const std::string& folder)
     ListEverythingUnder(folder, "", files, folders);
     std::sort(files.begin(), files.end());
     for (const std::string& name : files)
-        if (name != kJournalFileName)
+        if (name != kJournalFileName && (alsoKeep.empty() || name != alsoKeep))
             os::RemoveFile(folder + name);
     for (const std::string& sub : folders)
-        os::RemoveFolder(folder + sub);
+        if (alsoKeep.empty() || alsoKeep.rfind(sub + "\\", 0) != 0)
+            os::RemoveFolder(folder + sub);
     os::FlushFolder(folder);
 }
 

@@ -9,7 +9,8 @@
 // in the game for good), pruned (its restore data dropped: the record stays,
 // with what it wrote). Staging, swapping and restoring are rolled back at
 // the start of the next run, whatever interrupted them; pruning is finished
-// (Recovery.h).
+// (Recovery.h). Disabled: taken out of the game as a restore takes an install
+// out, but its record and its kept pack stay, to install it again (enable).
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,7 @@
 #include "install/InstallPlan.h"
 #include "packfile/PackIdentity.h"
 
-enum class JournalState { Staging, Swapping, Done, Restoring, Pruning, Pruned };
+enum class JournalState { Staging, Swapping, Done, Restoring, Pruning, Pruned, Disabled };
 const char* JournalStateName(JournalState state);
 
 struct JournalFile {
@@ -83,6 +84,17 @@ struct Journal {
     std::string removes;
     std::vector<std::string> reapplies;
     bool IsRestore() const { return !removes.empty(); }
+
+    // Disable (DisableInstall.h): a restore that keeps the install's record
+    // and kept pack, "disabled", instead of removing its folder. On an
+    // install's journal while it is restored (the last install), on a
+    // restore's journal for the install it removes.
+    bool disabling = false;
+    // Enable: the disabled install (its folder's name) this install makes
+    // again from its kept pack. Once this one is done, that record goes
+    // (CompleteEnable); until then it stays, so that an install cut off
+    // leaves it disabled as it was.
+    std::string enables;
 };
 
 // An install's journal lines for the files and records of its plan: each

@@ -56,7 +56,8 @@ std::string UnescapeName(const std::string& text) { return text == "-" ? text : 
 bool ParseState(const std::string& word, JournalState& state)
 {
     for (JournalState s : {JournalState::Staging, JournalState::Swapping, JournalState::Done,
-                           JournalState::Restoring, JournalState::Pruning, JournalState::Pruned})
+                           JournalState::Restoring, JournalState::Pruning, JournalState::Pruned,
+                           JournalState::Disabled})
         if (word == JournalStateName(s)) {
             state = s;
             return true;
@@ -99,6 +100,9 @@ std::string SerializeJournal(const Journal& journal)
     text("removes", journal.removes);
     for (const std::string& later : journal.reapplies)
         out << "reapply " << Escape(later) << "\n";
+    if (journal.disabling)
+        out << "disabling\n";
+    text("enables", journal.enables);
     for (const ArchiveEdit& e : journal.edits)
         out << "edit " << RecordKindName(e.kind) << ' ' << Escape(e.archive) << ' ' << Escape(e.entry) << ' '
             << Escape(e.newName) << "\n";
@@ -189,8 +193,16 @@ bool ParseRestoreFolderLine(std::istringstream& words, const std::string& key, J
         return false;
     if (key == "removes")
         journal.removes = name;
+    else if (key == "enables")
+        journal.enables = name;
     else
         journal.reapplies.push_back(name);
+    return true;
+}
+
+bool ParseDisablingLine(std::istringstream&, const std::string&, Journal& journal)
+{
+    journal.disabling = true;
     return true;
 }
 
@@ -282,7 +294,8 @@ const LineKind kLineKinds[] = {
     {"version", ParseIdentityLine},  {"author", ParseIdentityLine},
     {"packsize", ParsePackSizeLine}, {"packhash", ParsePackHashLine},
     {"keptpack", ParseKeptPackLine}, {"removes", ParseRestoreFolderLine},
-    {"reapply", ParseRestoreFolderLine}, {"edit", ParseEditLine},
+    {"reapply", ParseRestoreFolderLine}, {"enables", ParseRestoreFolderLine},
+    {"disabling", ParseDisablingLine}, {"edit", ParseEditLine},
     {"records", ParseRecordsLine},   {"file", ParseFileLine},
     {"write", ParseWriteLine},
 };

@@ -3,13 +3,15 @@
 // and read back whole or not at all.
 //
 //   bigpatch journal 1                        the first line, always
-//   state STATE                               staging, swapping, done, restoring, pruning
+//   state STATE                               staging, swapping, done, restoring, pruning, pruned, disabled
 //   time SECONDS                              since 1970
 //   pack PATH                                 the pack as the install was given it
 //   name|version|author TEXT                  the pack's identity, where it gives one
 //   packsize BYTES / packhash HASH            the pack's size and hash (HashFile)
 //   keptpack NAME                             the pack kept under the install's folder
 //   removes FOLDER / reapply FOLDER           a restore's install taken out and those made again
+//   disabling                                 the install taken out stays, disabled (its pack kept)
+//   enables FOLDER                            the disabled install this one makes again
 //   edit KIND ARCHIVE ENTRY NEWNAME           an archive edit made after the records
 //   records COUNT                             the script's records
 //   file KIND EXISTED OLD NEW HASH STAGED BACKUP PATH [OLDHASH]

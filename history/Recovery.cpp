@@ -83,13 +83,21 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
     }
     if (!failures.empty())
         throw AllOf(failures);
+    // Disabled instead of removed: what undid it goes, its record and its
+    // pack stay.
+    if (journal.disabling && journal.state == JournalState::Restoring && !journal.IsRestore()) {
+        KeepDisabled(gameFolder, journal);
+        return;
+    }
     RemoveInstallFolder(folder);
     RemoveBackupFolderIfEmpty(gameFolder);
 }
 
 bool IsUnfinished(const Journal& journal)
 {
-    return (journal.state != JournalState::Done && journal.state != JournalState::Pruned) || journal.IsRestore();
+    return (journal.state != JournalState::Done && journal.state != JournalState::Pruned &&
+            journal.state != JournalState::Disabled) ||
+           journal.IsRestore() || !journal.enables.empty();
 }
 
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
@@ -115,6 +123,8 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
         handled.push_back(name);
         if (next->IsRestore() && next->state == JournalState::Done)
             CompleteRestore(gameFolder, *next);
+        else if (!next->enables.empty() && next->state == JournalState::Done)
+            CompleteEnable(gameFolder, *next);
         else if (next->state == JournalState::Pruning)
             DropRestoreData(gameFolder, *next);
         else
@@ -177,7 +187,20 @@ void CompleteRestore(const std::string& gameFolder, const Journal& restore)
                 os::RemoveFile(own + name);
         }
     }
-    RemoveInstallFolder(BackupFolder(gameFolder) + restore.removes + "\\");
+    const std::string removed = BackupFolder(gameFolder) + restore.removes + "\\";
+    if (!restore.disabling) {
+        RemoveInstallFolder(removed);
+    } else if (os::FolderExists(removed)) {
+        // Disabled: its record and its pack stay. A journal that cannot be
+        // read is never guessed at: the restore stays unfinished, and says so.
+        std::optional<Journal> taken = ReadJournalFile(removed + kJournalFileName);
+        if (!taken)
+            throw FileError(removed + kJournalFileName, "the journal of install " + restore.removes +
+                                                            " is missing or damaged; it cannot be kept disabled");
+        taken->number = InstallNumberOf(restore.removes);
+        taken->folderName = restore.removes;
+        KeepDisabled(gameFolder, *taken);
+    }
     // Said before the folder goes: an interruption while its files are
     // removed must not look for the new journals it no longer holds.
     if (!restore.reapplies.empty()) {
@@ -186,4 +209,34 @@ void CompleteRestore(const std::string& gameFolder, const Journal& restore)
         WriteJournal(gameFolder, finished);
     }
     RemoveInstallFolder(folder);
+}
+
+void KeepDisabled(const std::string& gameFolder, const Journal& journal)
+{
+    // What undid it first, its journal last: cut off in between, the
+    // journal still says what it was, and this is done again.
+    RemoveRestoreData(InstallFolder(gameFolder, journal), journal.keptPack);
+    Journal disabled = journal;
+    disabled.state = JournalState::Disabled;
+    disabled.disabling = false;
+    for (JournalFile& f : disabled.files) {
+        f.staged.clear();
+        f.backup.clear();
+    }
+    WriteJournal(gameFolder, disabled);
+}
+
+void CompleteEnable(const std::string& gameFolder, const Journal& install)
+{
+    const std::string disabled = BackupFolder(gameFolder) + install.enables + "\\";
+    if (os::FolderExists(disabled)) {
+        // Only a disabled record goes: a folder that holds anything else
+        // under that name is left as it is.
+        const std::optional<Journal> record = ReadJournalFile(disabled + kJournalFileName);
+        if (record && record->state == JournalState::Disabled)
+            RemoveInstallFolder(disabled);
+    }
+    Journal done = install;
+    done.enables.clear();
+    WriteJournal(gameFolder, done);
 }

@@ -94,9 +94,10 @@ std::string HashOf(Version& version)
 
 class RestoreTransaction {
 public:
-    RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken)
+    RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken, bool disable)
         : game_(game), journals_(journals), taken_(taken), view_(game)
     {
+        journal_.disabling = disable;
     }
 
     // Every file the install taken out and the later ones wrote, with the
@@ -152,22 +153,12 @@ public:
             if (!same)
                 result.changed.push_back(a.relative);
         }
-        for (size_t k = taken_ + 1; k < journals_.size() && !result.blockedBy; ++k) {
-            const Journal& later = journals_[k];
-            const std::string kept = InstallFolder(game_, later) + later.keptPack;
-            std::string why;
-            if (later.keptPack.empty())
-                why = "it kept no copy of its pack (installs before bigpatch kept their packs do not), so it "
-                      "cannot be made again";
-            else if (!os::FileExists(kept))
-                why = "the copy it kept of its pack, " + kept + ", is missing";
-            else if (!PackHashMatcher(kept).Matches(later.packHash))
-                why = "the copy it kept of its pack, " + kept + ", is no longer the pack it installed";
-            if (!why.empty()) {
-                result.blockedBy = later;
+        const InstallHistory history(game_, journals_);
+        for (size_t k = taken_ + 1; k < journals_.size() && !result.blockedBy; ++k)
+            if (std::string why = history.KeptPackFault(journals_[k]); !why.empty()) {
+                result.blockedBy = journals_[k];
                 result.blockedWhy = why;
             }
-        }
     }
 
     // The restore's folder and first journal; the game is not touched.
@@ -534,10 +525,22 @@ FileError ErrorOf(const InstallFailure& failure, const std::string& gameFolder)
 
 }  // namespace
 
-RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun)
+RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun, bool disable)
 {
     const InstallHistory history = InstallHistory::Enter(gameFolder);
     RestoreResult result;
+    if (const Journal* named = history.Numbered(number, HistoryQuestion::RestoreN);
+        named && named->state == JournalState::Disabled && !disable) {
+        result.install = *named;
+        if (dryRun) {
+            result.status = RestoreResult::Status::WouldRestore;
+            return result;
+        }
+        RemoveInstallFolder(InstallFolder(gameFolder, *named));
+        RemoveBackupFolderIfEmpty(gameFolder);
+        result.status = RestoreResult::Status::Dropped;
+        return result;
+    }
     if (const Journal* named = history.Numbered(number, HistoryQuestion::RestoreN);
         named && !CountsFor(*named, HistoryQuestion::Restore)) {
         result.status = RestoreResult::Status::Pruned;
@@ -553,10 +556,10 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         return result;
     }
     if (taken + 1 == done.end())
-        return RestoreLastInstall(gameFolder, false, dryRun);
+        return RestoreLastInstall(gameFolder, false, dryRun, disable);
 
     result.install = *taken;
-    RestoreTransaction transaction(gameFolder, done, static_cast<size_t>(taken - done.begin()));
+    RestoreTransaction transaction(gameFolder, done, static_cast<size_t>(taken - done.begin()), disable);
     transaction.Check(result);
     if (!result.changed.empty() || !result.unrestorable.empty() || result.blockedBy) {
         result.status = RestoreResult::Status::Refused;

@@ -45,6 +45,14 @@ struct InstallRequest {
     // (InstallOutcome::AlreadyInstalled). setup.exe installs again when
     // pressed again, as it always did; the command line asks for --again.
     bool installAgain = true;
+    // Enable (history/EnableInstall.h): the folder of the disabled install
+    // whose kept pack packPath is. The run refuses unless that record is
+    // still disabled when it holds the lock, keeps its own copy of the pack
+    // or fails, and once done lets the disabled record go.
+    std::string enables = {};
+    // The pack's path as the journal records it, when not packPath (an
+    // enable keeps the path the disabled install was given).
+    std::string packRecordedAs = {};
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);

@@ -13,6 +13,7 @@
 // file each record writes, when an archive is opened and written back.
 #include "install/InstallRun.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -48,7 +49,8 @@ public:
         : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui),
           progress_(plan.files.size(), SwapProgress::Untouched)
     {
-        journal_.pack = request.packPath;
+        journal_.pack = request.packRecordedAs.empty() ? request.packPath : request.packRecordedAs;
+        journal_.enables = request.enables;
         journal_.records = plan.recordCount;
         journal_.edits = request.edits;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
@@ -180,6 +182,13 @@ public:
                     os::RemoveFile(folder_ + wholeBackups[i]);
                 } catch (const FileError&) {
                 }
+        // The disabled install this one enables goes now; what fails here
+        // the next run's recovery finishes (the journal still names it).
+        if (!journal_.enables.empty())
+            try {
+                CompleteEnable(game_, journal_);
+            } catch (const FileError&) {
+            }
         // What is left in new\ (a header written over by a later record)
         // is no longer needed; failing to remove it harms nothing.
         try {
@@ -244,18 +253,29 @@ private:
     // the disk has room for it: without it the install stands all the same;
     // only a restore of an earlier one says that it cannot make this one
     // again.
+    // An install that enables a disabled one must keep it: the disabled
+    // record, and its pack, go once this one is done.
     void KeepPack()
     {
-        if (journal_.packHash.empty())
-            return;
         const std::string kept = folder_ + kKeptPackName;
+        const bool mustKeep = !journal_.enables.empty();
+        if (journal_.packHash.empty()) {
+            if (mustKeep)
+                throw FileError(packPath_, "cannot be read to keep a copy of it");
+            return;
+        }
         try {
-            if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom)
+            if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom) {
+                if (mustKeep)
+                    throw FileError(kept, "there is no room on the disk to keep a copy of the pack");
                 return;
+            }
             os::CloneOrCopyFile(packPath_, kept);
             os::FlushFolderHolding(kept);
             journal_.keptPack = kKeptPackName;
         } catch (const FileError&) {
+            if (mustKeep)
+                throw;
         }
     }
 
@@ -363,6 +383,13 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
             const InstallHistory history = InstallHistory::Enter(request.gameFolder);
             // Every add of a pack installed twice stands twice in its
             // archive: a second install is most likely a mistake.
+            if (!request.enables.empty()) {
+                const auto enabled = history.Counting(HistoryQuestion::Enable);
+                if (std::none_of(enabled.begin(), enabled.end(),
+                                 [&](const Journal& j) { return InstallFolderName(j) == request.enables; }))
+                    throw FileError(BackupFolder(request.gameFolder) + request.enables,
+                                    "is no disabled install (enabled or removed meanwhile); nothing was changed");
+            }
             if (!request.installAgain)
                 if (std::optional<Journal> earlier = history.InstallOfPack(request.packPath)) {
                     if (report)
