@@ -146,6 +146,12 @@ int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bo
         if (!all)
             break;
     }
+    // Nothing of a disabled install is in the game; its record and pack
+    // stay until restore N removes them.
+    if (all)
+        for (const Journal& j : InstallHistory(game).Counting(HistoryQuestion::Enable))
+            Print("%s stays disabled, with its kept pack (bigpatch restore %d removes it)\n",
+                  InstallNamed(j).c_str(), j.number);
     return status;
 }
 

@@ -40,6 +40,7 @@ name "Kit B"
 version 2.0
 replace data\ini\kit.ini data\zdata_02.big kit.ini
 EOF
+cp -r d d0
 for p in a b c f; do "$BIGPATCH" pack build $p/manifest.txt -o $p.data >/dev/null 2>err.txt || die "build $p: $(cat err.txt)"; done
 for p in a c f; do "$BIGPATCH" install --game $game --pack $p.data >/dev/null 2>&1 || die "install $p"; done
 cp -r d three
@@ -139,7 +140,13 @@ refused 1 "install 0004 (Kit B 2.0) cannot be made again without install 0001 (K
 grep -qF "nothing of install 0001 (Kit A 1.0) was disabled; the game is as it was" err.txt || fail "disable 1 under Kit B: $(cat err.txt)"
 refused 1 "nothing of install 0001 (Kit A 1.0) was moved" top 1
 
-# restore passes a disabled install by; restore N drops its record and pack.
+# restore passes a disabled install by; restore --all says that it stays;
+# restore N drops its record and pack.
+rm -rf d && cp -r two d
+"$BIGPATCH" restore --all --game $game >out.txt 2>&1 || fail "restore --all: $(cat out.txt)"
+grep -q "^install 0002 (Faces 3) stays disabled, with its kept pack (bigpatch restore 2 removes it)" out.txt ||
+    fail "restore --all with 0002 disabled: $(cat out.txt)"
+[ "$(sums)" = "$(sums d0/game)" ] || fail "restore --all: the game is not as it was before the first install"
 rm -rf d && cp -r two d
 "$BIGPATCH" restore --game $game >out.txt 2>&1 || fail "restore: $(cat out.txt)"
 grep -q "^restored install 0003 " out.txt || fail "restore with 0002 disabled: $(cat out.txt)"
