@@ -404,7 +404,22 @@ std::string InstallDetailsText(const std::string& game, int number)
     size_t index = journals.size();
     for (size_t i = 0; i < journals.size(); ++i)
         if (journals[i].number == number) index = i;
-    if (index == journals.size()) return "Install " + std::to_string(number) + " is no finished install.";
+    if (index == journals.size()) {
+        // A disabled install counts for no owner: what it wrote when it was in.
+        for (const Journal& d : ListJournals(game))
+            if (d.number == number && d.state == JournalState::Disabled) {
+                std::string text = InstallNamed(d) + "\r\nPack: " + Shown(d.pack) +
+                                   "\r\n\r\nDisabled: nothing of it is in the game; its pack is kept to install it "
+                                   "again (check its box). When it was in, it wrote:\r\n";
+                for (const JournalWrite& w : d.writes)
+                    if (w.file < d.files.size())
+                        text += Shown(w.kind == RecordKind::Copy ? d.files[w.file].relative
+                                                                 : d.files[w.file].relative + ": " + w.entry) +
+                                " (" + RecordKindName(w.kind) + ")\r\n";
+                return text;
+            }
+        return "Install " + std::to_string(number) + " is no finished install.";
+    }
     const Journal& j = journals[index];
     std::string text = InstallNamed(j) + "\r\nPack: " + Shown(j.pack) + "\r\n";
     if (!j.identity.author.empty()) text += "Author: " + j.identity.author + "\r\n";

@@ -35,7 +35,7 @@ pack chek files.data|bigpatch: pack chek: no such command; did you mean pack che
 fat verfy|bigpatch: fat verfy: no such command; did you mean fat verify?
 refpack encod a b|bigpatch: refpack encod: no such command; did you mean refpack encode?
 list a.big|bigpatch: list: no such command; did you mean history or big list?
-frobnicate|bigpatch: frobnicate: no such command; the commands are big, install, plan, where, restore, history, conflicts, prune, fat, pack, key, refpack, fsh and demo
+frobnicate|bigpatch: frobnicate: no such command; the commands are big, install, plan, where, restore, history, disable, enable, top, conflicts, prune, fat, pack, key, refpack, fsh and demo
 ls|bigpatch: ls: no such command; did you mean history or big list?
 uninstall|bigpatch: uninstall: no such command; did you mean restore?
 remove 3|bigpatch: remove: no such command; did you mean restore?
