@@ -284,7 +284,7 @@ public:
                 WriteKeptDelta(move.kind, move.from.path, move.over, move.overHash, move.to);
             else if (move.from.where == Version::Where::Staged)
                 os::RenameFile(move.from.path, move.to);
-            else if (move.from.where == Version::Where::Kept)
+            else if (move.from.kept)
                 move.from.kept->CopyTo(move.to);
             else
                 os::LinkOrCopyFile(move.from.path, move.to);
