@@ -8,11 +8,12 @@
 #include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
+#include "download/DownloadedPack.h"
+#include "history/BackupStore.h"
 #include "history/InstallOwners.h"
 #include "install/InstallPlan.h"
 #include "install/ProgramFiles.h"
 #include "install/SizeText.h"
-#include "history/BackupStore.h"
 
 namespace cli {
 namespace {
@@ -139,7 +140,8 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
 
 int Plan(const std::string& game, const std::string& pack, bool json)
 {
-    const InstallRequest request = InstallRequestFor(game, pack);
+    const std::unique_ptr<DownloadedPack> source = PackFrom(pack);
+    const InstallRequest request = InstallRequestFor(game, *source);
     InstallPlan plan = PlanInstall(request);
     // Whose files and entries the records write over. A backup folder that
     // cannot be read marks nothing; the install itself says what is wrong.
@@ -152,9 +154,9 @@ int Plan(const std::string& game, const std::string& pack, bool json)
     const InstallOwners owners(journals);
     MarkOverrides(plan, owners);
     if (json)
-        PrintJson(plan, request.packPath, owners);
+        PrintJson(plan, PackNamed(request), owners);
     else
-        PrintText(plan, request.packPath, owners);
+        PrintText(plan, PackNamed(request), owners);
     const PlanStop* stop = plan.Failure();
     if (!stop)
         return kExitOk;
@@ -173,7 +175,7 @@ void AddPlanCommand(CLI::App& app)
     static std::string game, pack = kPackFileName;
     static bool json = false;
     AddGameOption(plan, game);
-    plan->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
+    plan->add_option("--pack", pack, std::string(kPackOptionHelp) + " (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
     SetAction(plan, [] { return Plan(game, pack, json); });
 }
