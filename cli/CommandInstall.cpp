@@ -5,7 +5,6 @@
 #include "cli/InstallNames.h"
 #include "download/DownloadedPack.h"
 #include "history/BackupLayout.h"
-#include "history/BackupStore.h"
 #include "install/InstallRun.h"
 #include "os/File.h"
 
@@ -15,22 +14,22 @@ namespace {
 int Install(const std::string& game, const std::string& pack, bool again)
 {
     const std::unique_ptr<DownloadedPack> source = PackFrom(pack);
-    const InstallRequest request = InstallRequestFor(game, *source);
-    // Every add of a pack installed twice stands twice in its archive: a
-    // second install is most likely a mistake. setup.exe installs again
-    // when pressed again, as it always did.
-    if (!again)
-        if (const std::optional<Journal> earlier = InstallOfTheSamePack(request.gameFolder, request.packPath)) {
-            Error(pack + " is installed already: " + InstallNamed(*earlier) +
-                  " is this pack, byte for byte; nothing was changed (--again installs it once more)");
-            return kExitFailed;
-        }
+    InstallRequest request = InstallRequestFor(game, *source);
+    request.installAgain = again;
     InstallRecordList records;
     ConsoleInstallUi ui;
-    Journal recorded;
-    if (RunInstall(request, records, ui, &recorded.number) != InstallOutcome::Complete)
+    InstallRunReport report;
+    const InstallOutcome outcome = RunInstall(request, records, ui, &report);
+    if (outcome == InstallOutcome::AlreadyInstalled) {
+        Error(pack + " is installed already: " + InstallNamed(*report.samePack) +
+              " is this pack, byte for byte; nothing was changed (--again installs it once more)");
+        return kExitFailed;
+    }
+    if (outcome != InstallOutcome::Complete)
         return kExitFailed;
     // The number history, restore and prune know it by.
+    Journal recorded;
+    recorded.number = report.number;
     Print("installed as %s\n", InstallFolderName(recorded).c_str());
     return kExitOk;
 }
