@@ -29,7 +29,9 @@ fresh
 grep -q '^pack: mod.zip/MyPack/files.data$' plan.err || fail "plan does not name the pack in the zip: $(cat plan.err)"
 "$BIGPATCH" plan --game game --pack "$PACK" >plan.want 2>/dev/null
 grep -q '^pack: mod.zip/MyPack/files.data$' plan.out || fail "the plan's pack line: $(head -1 plan.out)"
-diff <(tail -n +2 plan.want) <(tail -n +2 plan.out) >/dev/null || fail "the zip's plan is not the pack's: $(diff plan.want plan.out)"
+# The same plan but for the pack's name and the free space of the moment.
+diff <(tail -n +2 plan.want | grep -v ' free$') <(tail -n +2 plan.out | grep -v ' free$') >/dev/null ||
+    fail "the zip's plan is not the pack's: $(diff plan.want plan.out)"
 "$BIGPATCH" install --game game --pack mod.zip >out 2>err || fail "install of a zip: $(cat err)"
 "$BIGPATCH" history --game game >hist.out 2>&1
 grep -q 'mod.zip/MyPack/files.data' hist.out || fail "history does not name the download: $(cat hist.out)"
