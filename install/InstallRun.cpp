@@ -48,7 +48,7 @@ public:
         : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui),
           progress_(plan.files.size(), SwapProgress::Untouched)
     {
-        journal_.pack = request.packPath;
+        journal_.pack = PackNamed(request);
         journal_.records = plan.recordCount;
         journal_.edits = request.edits;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
