@@ -36,7 +36,7 @@ EnableResult RunEnable(const std::string& gameFolder, const Journal& disabled, I
     InstallRequest request;
     request.gameFolder = gameFolder;
     request.packPath = InstallFolder(gameFolder, disabled) + disabled.keptPack;
-    request.packRecordedAs = disabled.pack;
+    request.packShown = disabled.pack;  // as the disabled install was given it
     request.edits = disabled.edits;
     request.enables = InstallFolderName(disabled);
     InstallRecordList records;

@@ -49,7 +49,7 @@ public:
         : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui),
           progress_(plan.files.size(), SwapProgress::Untouched)
     {
-        journal_.pack = request.packRecordedAs.empty() ? request.packPath : request.packRecordedAs;
+        journal_.pack = PackNamed(request);
         journal_.enables = request.enables;
         journal_.records = plan.recordCount;
         journal_.edits = request.edits;
