@@ -28,7 +28,7 @@ std::string FullPathShown(const std::string& path) {
 }  // namespace
 
 InstallOutcome RunSetupInstall(const std::string& gameFolder, const std::string& gameNotFound,
-                               InstallRecordList& records, InstallUi& ui, CLogFile* log) {
+                               InstallRecordList& records, InstallUi& ui, CLogFile* log, LoggedBoxes boxes) {
     InstallRequest request;
     request.gameFolder = gameFolder;
     request.gameNotFound = gameNotFound;
@@ -38,5 +38,5 @@ InstallOutcome RunSetupInstall(const std::string& gameFolder, const std::string&
     request.packNotFound = pack.notFound;
     if (!log) return RunInstall(request, records, ui);
     return RunLoggedInstall(request, FullPathShown(request.packPath), records, ui,
-                            [log](const std::string& line) { log->Line(line); });
+                            [log](const std::string& line) { log->Line(line); }, boxes);
 }

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "history/BackupLayout.h"
+#include "history/BackupStore.h"
+#include "os/FileError.h"
 #include "os/PathText.h"
+#include "packfile/PackHash.h"
+#include "packfile/PackIdentity.h"
 
 namespace {
 
@@ -19,6 +24,30 @@ const char* IconName(BoxIcon icon)
     return "none";
 }
 
+// The lines that say which install a complete run recorded, from its
+// journal: its number, the pack's SHA-256 and the pack's own name.
+void LogRecordedInstall(const std::string& gameFolder, int number, const LogLineSink& sink)
+{
+    Journal recorded;
+    recorded.number = number;
+    sink("installed as: " + InstallFolderName(recorded));
+    try {
+        for (const Journal& journal : ListJournals(gameFolder)) {
+            if (journal.number != number)
+                continue;
+            if (IsPackHash(journal.packHash))
+                sink("pack sha256: " + journal.packHash);
+            const std::string name = DescribePackIdentity(journal.identity);
+            if (!name.empty())
+                sink("pack name: " + os::ShownText(name));
+            return;
+        }
+        sink("pack sha256: (install " + InstallFolderName(recorded) + " is not in the history)");
+    } catch (const FileError& e) {
+        sink("pack sha256: (the history could not be read: " + os::ShownText(e.Describe()) + ")");
+    }
+}
+
 }  // namespace
 
 std::string RecordLogText(const InstallRecord& record)
@@ -32,9 +61,15 @@ std::string RecordLogText(const InstallRecord& record)
            os::ShownText(target);
 }
 
-LoggingInstallUi::LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink)
-    : shown_(shown), records_(records), sink_(std::move(sink))
+LoggingInstallUi::LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink,
+                                   LoggedBoxes boxes)
+    : shown_(shown), records_(records), sink_(std::move(sink)), boxes_(boxes)
 {
+}
+
+std::string LoggingInstallUi::BoxLine(const std::string& what) const
+{
+    return (boxes_ == LoggedBoxes::Silent ? "box (silent): " : "box shown: ") + what;
 }
 
 void LoggingInstallUi::RecordsDoneBefore(size_t upTo)
@@ -108,26 +143,30 @@ void LoggingInstallUi::WriteBox(const std::string& text)
 
 void LoggingInstallUi::ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon)
 {
-    sink_(std::string("box shown: caption ") + (caption ? "\"" + os::ShownText(*caption) + "\"" : "(the program's name)") +
-          ", icon " + IconName(icon));
+    sink_(BoxLine("caption " + (caption ? "\"" + os::ShownText(*caption) + "\"" : std::string("(the program's name)")) +
+                  ", icon " + IconName(icon)));
     WriteBox(text);
     shown_.ShowBox(text, caption, icon);
 }
 
 void LoggingInstallUi::ReportFileError(const std::string& path, const std::string& cause)
 {
-    sink_("box shown: file error, icon stop");
+    sink_(BoxLine("file error, icon stop"));
     WriteBox(FileErrorBoxText(path, cause));
     shown_.ReportFileError(path, cause);
 }
 
 InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
-                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink)
+                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink,
+                                LoggedBoxes boxes)
 {
     sink("game: " + (request.gameFolder.empty() ? std::string("(not found)") : os::ShownText(request.gameFolder)));
     sink("pack: " + packShown);
-    LoggingInstallUi logging(ui, records, sink);
-    const InstallOutcome outcome = RunInstall(request, records, logging);
+    LoggingInstallUi logging(ui, records, sink, boxes);
+    int recorded = 0;
+    const InstallOutcome outcome = RunInstall(request, records, logging, &recorded);
+    if (outcome == InstallOutcome::Complete)
+        LogRecordedInstall(request.gameFolder, recorded, sink);
     sink(outcome == InstallOutcome::Complete ? "result: complete" : "result: failed");
     return outcome;
 }
