@@ -181,4 +181,34 @@ TEST_F(RestoreNumberTest, WhatTheJournalNamesIsFlushedBeforeIt)
     EXPECT_GE(placed, 2u);
 }
 
+// Once a restore is made its install's folder goes, the journal last of its
+// files: that removal is made durable before the folders go, so that after
+// a power cut the next run either finds the journal and finishes the job
+// or finds no install at all.
+TEST_F(RestoreNumberTest, AJournalsRemovalIsFlushedBeforeItsFolderGoes)
+{
+    const std::string folder = Installed(Packs());
+    std::vector<std::pair<os::FileOp, std::string>> ops;
+    os::SetFaultInjector([&](os::FileOp op, const std::string& path) { ops.emplace_back(op, path); });
+    const RestoreResult result = RestoreLastInstall(folder, false);
+    os::SetFaultInjector(nullptr);
+    ASSERT_EQ(result.status, RestoreResult::Status::Restored);
+    const auto slashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        return path;
+    };
+    const std::string own = slashed(InstallFolderOf(3).string());
+    size_t removed = ops.size();
+    for (size_t i = 0; i < ops.size() && removed == ops.size(); ++i)
+        if (ops[i].first == os::FileOp::Remove && slashed(ops[i].second) == own + "/journal")
+            removed = i;
+    ASSERT_LT(removed, ops.size()) << "the journal of install 3 was never removed";
+    ASSERT_LT(removed + 1, ops.size());
+    EXPECT_EQ(ops[removed + 1].first, os::FileOp::Flush);
+    EXPECT_EQ(slashed(ops[removed + 1].second), own);
+    EXPECT_FALSE(fs::exists(InstallFolderOf(3)));
+}
+
 }  // namespace
