@@ -93,16 +93,12 @@ int EditInGame(GameArchiveEdit edit, const GameArchivePlace& place)
     edit.gameFolder = place.gameFolder;
     edit.archive = place.archive;
     EditUi ui;
-    if (RunGameArchiveEdit(edit, ui) != InstallOutcome::Complete)
+    InstallRunReport report;
+    if (RunGameArchiveEdit(edit, ui, &report) != InstallOutcome::Complete)
         return kExitFailed;
-    std::string number = "?";
-    try {
-        const std::vector<Journal> journals = ListJournals(place.gameFolder);
-        if (!journals.empty())
-            number = InstallFolderName(journals.back());
-    } catch (const FileError&) {
-    }
-    Print("%s: made as install %s (bigpatch restore undoes it)\n", edit.title.c_str(), number.c_str());
+    Journal made;
+    made.number = report.number;
+    Print("%s: made as install %s (bigpatch restore undoes it)\n", edit.title.c_str(), InstallFolderName(made).c_str());
     return kExitOk;
 }
 

@@ -6,10 +6,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "install/GameLock.h"
+#include "history/GameEntry.h"
 
 struct InstallRequest;
 
@@ -60,10 +61,11 @@ InstallRequest InstallRequestFor(const std::string& gameOption, const std::strin
 // after saying why it will not do: the registry names none, or the folder
 // does not exist.
 std::string GameOrError(const std::string& option);
-// The game's lock for a whole command that reads or changes its journals
-// (install/GameLock.h): waits as an install does, and when it cannot be had
-// says why as the install says it; nullopt then.
-std::optional<GameLock> LockGame(const std::string& game);
+// The way into the game for a whole command that reads or changes its
+// history (history/GameEntry.h): the lock, waited for as an install does,
+// then recovery. When either cannot be had it says why as the install says
+// it; null then.
+std::unique_ptr<GameEntry> EnterGame(const std::string& game);
 // Adds --game DIR to a command.
 void AddGameOption(CLI::App* command, std::string& game);
 

@@ -185,14 +185,14 @@ std::string GameOrError(const std::string& option)
     return game;
 }
 
-std::optional<GameLock> LockGame(const std::string& game)
+std::unique_ptr<GameEntry> EnterGame(const std::string& game)
 {
     ConsoleInstallUi ui;  // for the waiting notice and the failure's box
     try {
-        return std::optional<GameLock>(std::in_place, game, GameLock::Folder::IfThere, ui);
+        return std::make_unique<GameEntry>(game, ui);
     } catch (const FileError& e) {
         ui.ReportFileError(e.Path(), e.Cause());
-        return std::nullopt;
+        return nullptr;
     }
 }
 

@@ -20,7 +20,11 @@ int Conflicts(const std::string& gameOption, bool json)
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const InstallOwners owners(ListJournals(game));
+    // The journals are read whole, never half-written by a running install.
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
+        return kExitFailed;
+    const InstallOwners owners(entry->History().All());
     const std::vector<const OwnedThing*> conflicts = owners.Conflicts();
     nlohmann::json out = nlohmann::json::array();
     if (conflicts.empty() && !json)

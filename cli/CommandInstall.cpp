@@ -4,7 +4,6 @@
 #include "cli/ConsoleInstallUi.h"
 #include "cli/InstallNames.h"
 #include "history/BackupLayout.h"
-#include "history/BackupStore.h"
 #include "install/InstallRun.h"
 #include "os/File.h"
 
@@ -13,22 +12,22 @@ namespace {
 
 int Install(const std::string& game, const std::string& pack, bool again)
 {
-    const InstallRequest request = InstallRequestFor(game, pack);
-    // Every add of a pack installed twice stands twice in its archive: a
-    // second install is most likely a mistake. setup.exe installs again
-    // when pressed again, as it always did.
-    if (!again)
-        if (const std::optional<Journal> earlier = InstallOfTheSamePack(request.gameFolder, request.packPath)) {
-            Error(pack + " is installed already: " + InstallNamed(*earlier) +
-                  " is this pack, byte for byte; nothing was changed (--again installs it once more)");
-            return kExitFailed;
-        }
+    InstallRequest request = InstallRequestFor(game, pack);
+    request.installAgain = again;
     InstallRecordList records;
     ConsoleInstallUi ui;
-    Journal recorded;
-    if (RunInstall(request, records, ui, &recorded.number) != InstallOutcome::Complete)
+    InstallRunReport report;
+    const InstallOutcome outcome = RunInstall(request, records, ui, &report);
+    if (outcome == InstallOutcome::AlreadyInstalled) {
+        Error(pack + " is installed already: " + InstallNamed(*report.samePack) +
+              " is this pack, byte for byte; nothing was changed (--again installs it once more)");
+        return kExitFailed;
+    }
+    if (outcome != InstallOutcome::Complete)
         return kExitFailed;
     // The number history, restore and prune know it by.
+    Journal recorded;
+    recorded.number = report.number;
     Print("installed as %s\n", InstallFolderName(recorded).c_str());
     return kExitOk;
 }

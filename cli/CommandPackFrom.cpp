@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/NearestName.h"
+#include "history/GameEntry.h"
 #include "install/GamePath.h"
 #include "packfile/InstallScript.h"
 #include "os/CodePage.h"
@@ -159,10 +160,10 @@ int InitFromHistory(const std::string& range, const std::string& gameOption, con
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const std::optional<GameLock> lock = LockGame(game);
-    if (!lock)
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
         return kExitFailed;
-    const HistoryPackResult result = WritePackFromHistory(game, first, last, FromHost(outOption), os::HostPath(game));
+    const HistoryPackResult result = WritePackFromHistory(entry->History(), first, last, FromHost(outOption), os::HostPath(game));
     for (const std::string& left : result.leftOut)
         Warn("left out: " + left);
     Print("%s, %s, %s; %s left out\nwrote %s/manifest.txt\n",

@@ -137,19 +137,34 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
     PrintJsonDocument(out);
 }
 
-int Plan(const std::string& game, const std::string& pack, bool json)
+int Plan(const std::string& game, const std::string& pack, bool json, bool again)
 {
     const InstallRequest request = InstallRequestFor(game, pack);
-    InstallPlan plan = PlanInstall(request);
-    // Whose files and entries the records write over. A backup folder that
-    // cannot be read marks nothing; the install itself says what is wrong.
-    std::vector<Journal> journals;
-    try {
-        if (!request.gameFolder.empty())
-            journals = ListJournals(request.gameFolder);
-    } catch (const FileError&) {
+    // The game as the install would find it: through the same way in, so
+    // that an interrupted install is rolled back first and no journal is
+    // read half written.
+    std::unique_ptr<GameEntry> entry;
+    if (!request.gameFolder.empty()) {
+        entry = EnterGame(request.gameFolder);
+        if (!entry)
+            return kExitFailed;
     }
-    const InstallOwners owners(journals);
+    // The install refuses a pack it recorded already, unless --again: the
+    // plan says so, from the same store.
+    if (entry && !again)
+        if (const std::optional<Journal> earlier = entry->History().InstallOfPack(request.packPath)) {
+            if (json) {
+                PrintJsonDocument({{"pack", JsonName(request.packPath)}, {"installedAlready", InstallJson(*earlier)}});
+            } else {
+                std::fflush(stdout);
+                Error(pack + " is installed already: " + InstallNamed(*earlier) +
+                      " is this pack, byte for byte; install would change nothing (--again plans it once more)");
+            }
+            return kExitFailed;
+        }
+    InstallPlan plan = PlanInstall(request);
+    // Whose files and entries the records write over.
+    const InstallOwners owners(entry ? entry->History().All() : std::vector<Journal>{});
     MarkOverrides(plan, owners);
     if (json)
         PrintJson(plan, request.packPath, owners);
@@ -171,11 +186,12 @@ void AddPlanCommand(CLI::App& app)
         "plan", "Show what installing a pack would do, record by record, and whether it would fail; "
                 "nothing is changed");
     static std::string game, pack = kPackFileName;
-    static bool json = false;
+    static bool json = false, again = false;
     AddGameOption(plan, game);
     plan->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
-    SetAction(plan, [] { return Plan(game, pack, json); });
+    plan->add_flag("--again", again, "plan the pack even when the same pack is installed already, as install --again");
+    SetAction(plan, [] { return Plan(game, pack, json, again); });
 }
 
 }  // namespace cli

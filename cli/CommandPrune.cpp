@@ -20,8 +20,8 @@ int Prune(const std::string& gameOption, size_t keep, bool yes)
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const std::optional<GameLock> lock = LockGame(game);
-    if (!lock)
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
         return kExitFailed;
     const PruneResult result = PruneInstalls(game, keep, yes);
     if (result.dropped.empty()) {

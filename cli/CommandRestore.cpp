@@ -1,5 +1,6 @@
 // bigpatch restore | history: undo finished installs from the journal they
 // keep in the game folder, and list them.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "install/GameLock.h"
 #include "install/SizeText.h"
 #include "history/InstallRestore.h"
+#include "history/InstallHistory.h"
 #include "history/RestoreAnyInstall.h"
 #include "install/ProgramFiles.h"
 #include "os/File.h"
@@ -39,18 +41,76 @@ std::string When(int64_t time)
     return text;
 }
 
-int Restore(const std::string& gameOption, bool all, bool force)
+const char* StepName(RestoreStep::Kind kind)
+{
+    switch (kind) {
+    case RestoreStep::Kind::PutBack: return "put back";
+    case RestoreStep::Kind::Remove: return "remove";
+    case RestoreStep::Kind::MakeAgain: return "make again";
+    }
+    return "?";
+}
+
+// A dry run's plan: what the restore would put back, remove and make again.
+// `after`: with --all, the installs undone after this one, each checked
+// only when its turn comes (the game then is what undoing this one leaves).
+void PrintWouldRestore(const RestoreResult& result, const std::vector<Journal>& after, bool json)
+{
+    size_t counts[3] = {0, 0, 0};
+    for (const RestoreStep& step : result.steps)
+        ++counts[static_cast<int>(step.kind)];
+    if (json) {
+        nlohmann::json steps = nlohmann::json::array(), again = nlohmann::json::array(),
+                       then = nlohmann::json::array();
+        for (const RestoreStep& step : result.steps)
+            steps.push_back({{"step", StepName(step.kind)}, {"path", JsonName(step.relative)}});
+        for (const Journal& j : result.reapplied)
+            again.push_back(InstallJson(j));
+        for (const Journal& j : after)
+            then.push_back(InstallJson(j));
+        PrintJsonDocument({{"dryRun", true},
+                           {"restores", InstallJson(result.install)},
+                           {"steps", steps},
+                           {"makesAgain", again},
+                           {"thenRestores", then}});
+        return;
+    }
+    Print("would restore %s: %zu files put back, %zu removed, %zu made again\n", InstallNamed(result.install).c_str(),
+          counts[0], counts[1], counts[2]);
+    for (const Journal& j : result.reapplied)
+        Print("  made again without it: %s\n", InstallNamed(j).c_str());
+    for (const RestoreStep& step : result.steps)
+        Print("  %s %s\n", StepName(step.kind), ToHost(step.relative).c_str());
+    std::string then;
+    for (const Journal& j : after)
+        then += (then.empty() ? "" : ", ") + InstallNamed(j);
+    if (!then.empty())
+        Print("then %s, each checked when its turn comes\n", then.c_str());
+    Print("nothing was changed (--dry-run)\n");
+}
+
+int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bool json)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const std::optional<GameLock> lock = LockGame(game);
-    if (!lock)
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
         return kExitFailed;
     int undone = 0;
     int status = kExitOk;  // failed once any file could not be put back
     for (;;) {
-        const RestoreResult result = RestoreLastInstall(game, force);
+        const RestoreResult result = RestoreLastInstall(game, force, dryRun);
+        if (result.status == RestoreResult::Status::WouldRestore) {
+            std::vector<Journal> after;
+            if (all) {
+                after = entry->History().Counting(HistoryQuestion::Restore);
+                after.pop_back();
+                std::reverse(after.begin(), after.end());
+            }
+            PrintWouldRestore(result, after, json);
+            return kExitOk;
+        }
         if (result.status == RestoreResult::Status::NothingToUndo) {
             if (undone == 0) {
                 Error("nothing to undo: no finished install is recorded in " + os::HostPath(game + kBackupFolderName));
@@ -103,17 +163,21 @@ int InstallNumberTyped(const std::string& text)
 }
 
 // restore N: install N taken out, every later one made again without it.
-int RestoreNumber(const std::string& gameOption, const std::string& numberText)
+int RestoreNumber(const std::string& gameOption, const std::string& numberText, bool dryRun, bool json)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    const std::optional<GameLock> lock = LockGame(game);
-    if (!lock)
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
         return kExitFailed;
     const int number = InstallNumberTyped(numberText);
     // Not a number at all: no install has it, which the listing shows.
-    const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0);
+    const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0, dryRun);
+    if (result.status == RestoreResult::Status::WouldRestore) {
+        PrintWouldRestore(result, {}, json);
+        return kExitOk;
+    }
     if (result.status == RestoreResult::Status::NotRecorded) {
         std::string numbers;
         for (int recorded : result.recorded)
@@ -121,6 +185,11 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText)
         Error(numberText + " is no finished install recorded in " + os::HostPath(game + kBackupFolderName) +
               (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
         return kExitUsage;
+    }
+    if (result.status == RestoreResult::Status::Pruned) {
+        Error(InstallNamed(result.install) + " was pruned: its restore data was dropped, so it cannot be taken out; "
+              "nothing was changed");
+        return kExitFailed;
     }
     if (result.status == RestoreResult::Status::Refused) {
         for (const std::string& file : result.changed)
@@ -186,16 +255,89 @@ nlohmann::json EditsJson(const Journal& journal)
     return edits;
 }
 
+// What one record of an install wrote, in the planner's words.
+std::string WriteText(const Journal& journal, const JournalWrite& w)
+{
+    const std::string file = ToHost(journal.files[w.file].relative);
+    const std::string entry = ToHost(w.entry);
+    switch (w.kind) {
+    case RecordKind::Copy: return "copy " + file;
+    case RecordKind::Add: return "add " + entry + " to " + file + (w.second ? " (a second entry of that name)" : "");
+    case RecordKind::Replace: return "replace " + entry + " in " + file;
+    case RecordKind::Delete: return "delete " + entry + " from " + file;
+    case RecordKind::Rename: return "rename to " + entry + " in " + file;
+    default: return std::string(RecordKindName(w.kind)) + " " + file;
+    }
+}
+
+// history N: what install N wrote, record by record, and the files it changed.
+int HistoryOf(const std::string& gameOption, const std::string& numberText, bool json)
+{
+    const std::string game = GameOrError(gameOption);
+    if (game.empty())
+        return kExitFailed;
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
+        return kExitFailed;
+    const InstallHistory& history = entry->History();
+    const int number = InstallNumberTyped(numberText);
+    const Journal* install = nullptr;
+    for (const Journal& j : history.All())
+        if (j.number == number && number > 0 && !j.IsRestore() && j.readable)
+            install = &j;
+    if (!install) {
+        std::string numbers;
+        for (const Journal& j : history.All())
+            if (!j.IsRestore() && j.readable)
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(j.number);
+        Error(numberText + " is no install recorded in " + os::HostPath(game + kBackupFolderName) +
+              (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
+        return kExitUsage;
+    }
+    // Journals from before writes were recorded tell their loose files only.
+    std::vector<JournalWrite> writes = install->writes;
+    if (writes.empty())
+        for (size_t f = 0; f < install->files.size(); ++f)
+            if (install->files[f].kind == PlannedFileKind::LooseFile)
+                writes.push_back({f, RecordKind::Copy, {}, false});
+    if (json) {
+        nlohmann::json out = InstallJson(*install);
+        nlohmann::json written = nlohmann::json::array();
+        for (const JournalWrite& w : writes)
+            written.push_back({{"kind", RecordKindName(w.kind)},
+                               {"file", JsonName(install->files[w.file].relative)},
+                               {"entry", w.kind == RecordKind::Copy ? nlohmann::json() : nlohmann::json(JsonName(w.entry))},
+                               {"second", w.second}});
+        out.update({{"state", JournalStateName(install->state)},
+                    {"time", install->time},
+                    {"packHash", TextOrNull(install->packHash)},
+                    {"writes", written},
+                    {"files", FilesJson(*install)},
+                    {"edits", EditsJson(*install)},
+                    {"restoreBytes", history.RestoreDataBytes(*install)}});
+        PrintJsonDocument(out);
+        return kExitOk;
+    }
+    Print("%s  %s  %s  %s\n", InstallFolderName(*install).c_str(), JournalStateName(install->state),
+          When(install->time).c_str(), PackShown(*install).c_str());
+    for (const JournalWrite& w : writes)
+        Print("  %s\n", WriteText(*install, w).c_str());
+    for (const JournalFile& f : install->files)
+        Print("  %s %s\n", f.existed ? "changed" : "created", ToHost(f.relative).c_str());
+    return kExitOk;
+}
+
 int History(const std::string& gameOption, bool json)
 {
     const std::string game = GameOrError(gameOption);
     if (game.empty())
         return kExitFailed;
     // The journals are read whole, never half-written by a running install.
-    const std::optional<GameLock> lock = LockGame(game);
-    if (!lock)
+    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    if (!entry)
         return kExitFailed;
-    const std::vector<Journal> journals = ListJournals(game);
+    const InstallHistory& history = entry->History();
+    const std::vector<Journal>& journals = history.All();
     nlohmann::json installs = nlohmann::json::array();
     if (journals.empty() && !json)
         Print("no installs recorded\n");
@@ -203,7 +345,7 @@ int History(const std::string& gameOption, bool json)
         size_t changed = 0, created = 0;
         for (const JournalFile& f : j.files)
             (f.existed ? changed : created)++;
-        const uint64_t restoreBytes = RestoreDataBytes(game, j);
+        const uint64_t restoreBytes = history.RestoreDataBytes(j);
         if (j.IsRestore()) {
             // Only while a restore is cut off: the next run completes it.
             if (json) {
@@ -268,7 +410,7 @@ void AddRestoreCommands(CLI::App& app)
         "restore", "Undo the last finished install (every file it changed back, every file it made removed); "
                    "with N, take install N out and make every later one again without it");
     static std::string game, number;
-    static bool all = false, force = false;
+    static bool all = false, force = false, dryRun = false, json = false;
     AddGameOption(restore, game);
     // An empty N is a mistake of the caller's (an unset variable in a
     // script), never "no number": that would undo the last install.
@@ -280,23 +422,33 @@ void AddRestoreCommands(CLI::App& app)
             "N"));
     restore->add_flag("--all", all, "undo every recorded install, back to the game before the first");
     restore->add_flag("--force", force, "restore even files that changed since the install (the last only)");
+    restore->add_flag("--dry-run", dryRun,
+                      "say what would be put back, removed and made again, from the plan the restore executes; "
+                      "change nothing");
+    restore->add_flag("--json", json, "with --dry-run: as JSON (restores, steps, makesAgain, thenRestores)");
     SetAction(restore, [] {
         if (!number.empty() && (all || force))
             return UsageMistake("restore", std::string(all ? "--all" : "--force") +
                                                " goes with restore alone, not with an install's number");
         if (!number.empty() && InstallNumberTyped(number) == 0)
             return UsageMistake("restore", number + " is not an install number (one that history lists, such as 3 or 0003)");
-        return number.empty() ? Restore(game, all, force) : RestoreNumber(game, number);
+        if (json && !dryRun)
+            return UsageMistake("restore", "--json goes with --dry-run");
+        return number.empty() ? Restore(game, all, force, dryRun, json) : RestoreNumber(game, number, dryRun, json);
     });
 
     CLI::App* history = app.add_subcommand("history", "List the installs recorded in the game folder");
-    static std::string historyGame;
+    static std::string historyGame, historyNumber;
     static bool historyJson = false;
     AddGameOption(history, historyGame);
+    history->add_option("N", historyNumber, "an install's number: list what it wrote, record by record");
     history->add_flag("--json", historyJson,
                       "as JSON: number, folder, kind, state, time, pack (path, name, version, author, size, hash, sha256), "
                       "records, files changed and created and each file, bytes of restore data");
-    SetAction(history, [] { return History(historyGame, historyJson); });
+    SetAction(history, [] {
+        return historyNumber.empty() ? History(historyGame, historyJson)
+                                     : HistoryOf(historyGame, historyNumber, historyJson);
+    });
 }
 
 }  // namespace cli

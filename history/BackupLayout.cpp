@@ -84,6 +84,21 @@ void RemoveInstallFolder(const std::string& folder)
     os::RemoveFolder(folder);
 }
 
+void RemoveRestoreData(const std::string& folder)
+{
+    if (!os::FolderExists(folder))
+        return;
+    std::vector<std::string> files, folders;
+    ListEverythingUnder(folder, "", files, folders);
+    std::sort(files.begin(), files.end());
+    for (const std::string& name : files)
+        if (name != kJournalFileName)
+            os::RemoveFile(folder + name);
+    for (const std::string& sub : folders)
+        os::RemoveFolder(folder + sub);
+    os::FlushFolder(folder);
+}
+
 void RemoveBackupFolderIfEmpty(const std::string& gameFolder)
 {
     const std::string backups = BackupFolder(gameFolder);
@@ -108,7 +123,7 @@ void RefuseLinksIn(const std::string& folder, const Journal& journal)
             continue;
         bool kept = false;
         for (const JournalFile& f : journal.files)
-            kept = kept || (f.existed && !f.backup.empty() && os::NamesEqualNoCase(f.backup, name));
+            kept = kept || (f.existed && !f.backup.empty() && GameFileKey(f.backup) == GameFileKey(name));
         if (!kept)
             throw FileError(folder + name, std::string(kDamagedByLink));
     }

@@ -42,6 +42,9 @@ int InstallNumberOf(const std::string& name);
 // where a kept copy was): no install folder is left without its journal.
 void RemoveInstallFolder(const std::string& folder);
 
+// Everything in an install's folder but its journal: what undoes it.
+void RemoveRestoreData(const std::string& folder);
+
 // The backup folder goes with its last install, so that undoing every
 // install leaves the game folder as it was; failing to remove it harms
 // nothing.

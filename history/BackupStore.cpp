@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "history/BackupLayout.h"
-#include "history/FileHash.h"
 #include "history/JournalFormat.h"
 #include "os/File.h"
 
@@ -63,37 +62,4 @@ bool RecordedAsDone(const std::string& gameFolder, int number)
     } catch (const FileError&) {
     }
     return false;
-}
-
-uint64_t RestoreDataBytes(const std::string& gameFolder, const Journal& journal)
-{
-    const std::string folder = InstallFolder(gameFolder, journal);
-    uint64_t bytes = 0;
-    try {
-        for (const std::string& name : os::ListFilesUnder(folder))
-            bytes += os::FileSize(folder + name);
-    } catch (const FileError&) {
-        return 0;
-    }
-    return bytes;
-}
-
-std::optional<Journal> InstallOfTheSamePack(const std::string& gameFolder, const std::string& pack)
-{
-    try {
-        if (gameFolder.empty() || !os::FileExists(pack))
-            return std::nullopt;
-        std::vector<Journal> journals = ListJournals(gameFolder);
-        bool any = false;
-        for (const Journal& j : journals)
-            any = any || (j.state == JournalState::Done && !j.packHash.empty());
-        if (!any)
-            return std::nullopt;
-        PackHashMatcher samePack(pack);
-        for (auto j = journals.rbegin(); j != journals.rend(); ++j)
-            if (j->state == JournalState::Done && samePack.Matches(j->packHash))
-                return *j;
-    } catch (const FileError&) {
-    }
-    return std::nullopt;
 }

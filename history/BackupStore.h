@@ -21,13 +21,3 @@ void WriteJournal(const std::string& gameFolder, const Journal& journal);
 
 // Whether the journal of install `number` in the game folder says done.
 bool RecordedAsDone(const std::string& gameFolder, int number);
-
-// The bytes an install's folder holds on disk: what undoing or re-applying
-// it needs (its kept copies, its kept pack) and its journal. 0 when the
-// folder cannot be read.
-uint64_t RestoreDataBytes(const std::string& gameFolder, const Journal& journal);
-
-// The finished install of a pack of these very bytes, if one is recorded.
-// Whatever keeps this from being known (no pack, an unreadable backup
-// folder) is left for the install to report in its own words.
-std::optional<Journal> InstallOfTheSamePack(const std::string& gameFolder, const std::string& pack);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "history/InstallHistory.h"
 #include "install/GamePath.h"
 #include "os/NameCompare.h"
 
 namespace {
 
-// One key for every spelling of a path that names one file on Windows.
-std::string FileKey(const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); }
+std::string FileKey(const std::string& relative) { return GameFileKey(relative); }
 
 std::string EntryKey(const std::string& archive, const std::string& entry)
 {
@@ -29,7 +29,7 @@ int OwnedThing::Owner() const
 InstallOwners::InstallOwners(const std::vector<Journal>& journals)
 {
     for (const Journal& j : journals)
-        if (j.state == JournalState::Done && j.readable)
+        if (CountsFor(j, HistoryQuestion::Owners))
             journals_.push_back(j);
     std::map<std::string, size_t> index;
     const auto thing = [&](const std::string& key, bool isEntry, const std::string& file,

@@ -6,11 +6,13 @@
 #include "gameindex/FileIndex.h"
 #include "install/GamePath.h"
 #include "os/File.h"
-#include "os/NameCompare.h"
 #include "history/Recovery.h"
 #include "history/FileHash.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
+#include "history/InstallHistory.h"
+#include "history/KeptCopy.h"
+#include "history/KeptFile.h"
 
 namespace {
 
@@ -39,20 +41,16 @@ void DescribeArchivesLeft(const std::string& gameFolder, const RestoreResult& re
 
 }  // namespace
 
-RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force)
+RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool dryRun)
 {
-    RecoverUnfinishedInstalls(gameFolder);
+    const InstallHistory history = InstallHistory::Enter(gameFolder);
     RestoreResult result;
-    std::vector<Journal> journals = ListJournals(gameFolder);
-    const Journal* last = nullptr;
-    for (const Journal& j : journals)
-        if (j.state == JournalState::Done && !j.IsRestore())
-            last = &j;
+    const Journal* last = history.Last(HistoryQuestion::Restore);
     if (!last)
         return result;
     result.install = *last;
     const std::string folder = InstallFolder(gameFolder, *last);
-    const std::vector<std::string> regularFiles = os::ListFilesUnder(folder);
+    const KeptFiles kept(folder, *last);
     for (JournalFile& f : result.install.files) {
         const std::string target = gameFolder + f.relative;
         bool same = false;
@@ -63,12 +61,13 @@ RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force)
         }
         if (!same)
             result.changed.push_back(f.relative);
-        if (!f.existed || f.backup.empty())
+        const std::unique_ptr<KeptFile> old = kept.Of(f);
+        if (!old)
             continue;
-        const std::string fault = KeptCopyFault(folder, f, regularFiles);
+        const std::string fault = old->Fault();
         if (fault.empty())
             continue;
-        result.unrestorable.push_back({f.relative, folder + f.backup, fault});
+        result.unrestorable.push_back({f.relative, old->Path(), fault});
         // Given up, in the journal too, so that an interrupted restore does
         // not put it in the game after all.
         f.backup.clear();
@@ -76,6 +75,23 @@ RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force)
     if ((!result.changed.empty() || !result.unrestorable.empty()) && !force) {
         result.install = *last;
         result.status = RestoreResult::Status::Refused;
+        return result;
+    }
+    // What the roll-back below does, in its order: every kept copy back,
+    // every made file removed; a file whose kept copy was given up stays.
+    const auto describeSteps = [&] {
+        for (auto f = result.install.files.rbegin(); f != result.install.files.rend(); ++f)
+            if (!f->existed)
+                result.steps.push_back({RestoreStep::Kind::Remove, f->relative});
+            else if (!f->backup.empty())
+                result.steps.push_back({RestoreStep::Kind::PutBack, f->relative});
+    };
+    if (dryRun) {
+        // A delta was checked above against what it was kept over, and the
+        // archive it is rebuilt from against what the install wrote: the
+        // rebuild itself is left to the restore.
+        describeSteps();
+        result.status = RestoreResult::Status::WouldRestore;
         return result;
     }
     // Each archive kept as a delta is rebuilt whole beside it, its hash
@@ -111,6 +127,7 @@ RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force)
         result.status = RestoreResult::Status::Refused;
         return result;
     }
+    describeSteps();
     // Marked first, so that an interrupted restore is finished, not
     // mistaken for an install still in place.
     result.install.state = JournalState::Restoring;

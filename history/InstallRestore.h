@@ -16,6 +16,16 @@ struct UnrestorableFile {
     std::string why;       // what is wrong with the kept copy: "is missing", ...
 };
 
+// One game file a restore changes, as its plan says and its run then does.
+struct RestoreStep {
+    enum class Kind {
+        PutBack,   // the file as it was before, from its kept copy
+        Remove,    // a file the install made, taken away
+        MakeAgain, // a file a later install writes, made again without the install taken out
+    } kind = Kind::PutBack;
+    std::string relative;  // under the game folder
+};
+
 struct RestoreResult {
     enum class Status {
         Restored,        // the install is undone and its record gone
@@ -23,10 +33,15 @@ struct RestoreResult {
         NothingToUndo,   // no finished install is recorded
         Refused,         // `changed`, `unrestorable` or `blockedBy`: nothing done
         NotRecorded,     // no finished install has the number asked for
+        Pruned,          // the install asked for gave up its restore data (prune): nothing done
+        WouldRestore,    // a dry run: `steps` and `reapplied` say what the restore would do; nothing done
     } status = Status::NothingToUndo;
     Journal install;                          // the install undone or refused
     std::vector<std::string> changed;         // files it wrote that changed since, under the game folder
     std::vector<UnrestorableFile> unrestorable;
+    // Restored, PartlyRestored, WouldRestore: what the restore changes (did,
+    // or would), file by file, newest first.
+    std::vector<RestoreStep> steps;
     // Restoring an install under later ones (RestoreAnyInstall.h):
     std::vector<int> recorded;         // NotRecorded: the numbers of the finished installs
     std::optional<Journal> blockedBy;  // Refused: a later install that cannot be made again,
@@ -46,4 +61,6 @@ struct RestoreResult {
 // install wrote them. Interrupted installs and restores are completed first.
 // Throws FileError when a step fails, after putting back every other file;
 // the journal then says "restoring" and the next run or restore completes it.
-RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force);
+// `dryRun`: everything but the change itself, WouldRestore then (the way in,
+// the recovery of an interrupted run, is taken all the same).
+RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool dryRun = false);

@@ -8,6 +8,7 @@ const char* JournalStateName(JournalState state)
     case JournalState::Done: return "done";
     case JournalState::Restoring: return "restoring";
     case JournalState::Pruning: return "pruning";
+    case JournalState::Pruned: return "pruned";
     }
     return "?";
 }

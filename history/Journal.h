@@ -6,7 +6,8 @@
 // States: staging (new files being written; the game untouched), swapping
 // (files being put in place), done (restore can undo it), restoring (an undo
 // in progress), pruning (its restore data being dropped: the install stays
-// in the game for good). Staging, swapping and restoring are rolled back at
+// in the game for good), pruned (its restore data dropped: the record stays,
+// with what it wrote). Staging, swapping and restoring are rolled back at
 // the start of the next run, whatever interrupted them; pruning is finished
 // (Recovery.h).
 
@@ -19,7 +20,7 @@
 #include "install/InstallPlan.h"
 #include "packfile/PackIdentity.h"
 
-enum class JournalState { Staging, Swapping, Done, Restoring, Pruning };
+enum class JournalState { Staging, Swapping, Done, Restoring, Pruning, Pruned };
 const char* JournalStateName(JournalState state);
 
 struct JournalFile {

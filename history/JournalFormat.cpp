@@ -56,7 +56,7 @@ std::string UnescapeName(const std::string& text) { return text == "-" ? text : 
 bool ParseState(const std::string& word, JournalState& state)
 {
     for (JournalState s : {JournalState::Staging, JournalState::Swapping, JournalState::Done,
-                           JournalState::Restoring, JournalState::Pruning})
+                           JournalState::Restoring, JournalState::Pruning, JournalState::Pruned})
         if (word == JournalStateName(s)) {
             state = s;
             return true;

@@ -8,6 +8,7 @@
 #include "history/FileHash.h"
 #include "history/JournalFormat.h"
 #include "history/KeptCopy.h"
+#include "history/KeptFile.h"
 #include "os/File.h"
 
 namespace {
@@ -44,7 +45,7 @@ void PutRebuiltArchiveBack(const std::string& folder, const JournalFile& file, c
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 {
     const std::string folder = InstallFolder(gameFolder, journal);
-    RefuseLinksIn(folder, journal);
+    const KeptFiles kept(folder, journal);
     // Without a journal nothing says where kept files belong; they are
     // never thrown away. (An install writes its journal before it moves any.)
     if (!journal.readable && os::FolderExists(folder + kKeptFolderName) && !os::ListFilesUnder(folder + kKeptFolderName).empty())
@@ -53,23 +54,22 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
     std::vector<FileError> failures;
     if (journal.state == JournalState::Swapping || journal.state == JournalState::Restoring ||
         journal.state == JournalState::Done) {
-        // Newest change first. A backup still in old\ means its file was
-        // moved away and perhaps replaced: it goes back. No backup means the
+        // Newest change first. A kept file still there means its game file
+        // was moved away and perhaps replaced: it goes back. None means the
         // file was never moved, or has been put back already.
         for (auto f = journal.files.rbegin(); f != journal.files.rend(); ++f) {
             const std::string target = gameFolder + f->relative;
             try {
                 if (f->existed) {
-                    if (f->backup.empty())
+                    const std::unique_ptr<KeptFile> old = kept.Of(*f);
+                    if (!old)
                         continue;  // its kept copy was given up
                     if (KeptAsDelta(*f)) {
                         PutRebuiltArchiveBack(folder, *f, target);
                         continue;
                     }
-                    const std::string backup = folder + f->backup;
-                    // A game file that was itself a link is kept as that link.
-                    if (os::FileExists(backup) || os::IsSymbolicLink(backup)) {
-                        os::RenameFile(backup, target);
+                    if (old->Present()) {
+                        old->MoveTo(target);
                         os::FlushFolderHolding(target);
                     }
                 } else if (os::FileExists(target)) {
@@ -87,16 +87,25 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
     RemoveBackupFolderIfEmpty(gameFolder);
 }
 
+bool IsUnfinished(const Journal& journal)
+{
+    return (journal.state != JournalState::Done && journal.state != JournalState::Pruned) || journal.IsRestore();
+}
+
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
 {
     // Newest first; a restore finished here removes folders of other
     // installs, so the folder is listed anew after each.
     std::vector<std::string> handled;
+    // A link in any install's folder is damage: every command that comes
+    // in refuses it, by name, until someone looks.
+    for (const Journal& j : ListJournals(gameFolder))
+        RefuseLinksIn(InstallFolder(gameFolder, j), j);
     for (;;) {
         const std::vector<Journal> journals = ListJournals(gameFolder);
         const Journal* next = nullptr;
         for (auto j = journals.rbegin(); j != journals.rend() && !next; ++j)
-            if (j->state != JournalState::Done || j->IsRestore())
+            if (IsUnfinished(*j))
                 next = &*j;
         if (!next)
             return handled.size();
@@ -120,8 +129,17 @@ void DropRestoreData(const std::string& gameFolder, const Journal& journal)
         pruning.state = JournalState::Pruning;
         WriteJournal(gameFolder, pruning);
     }
-    RemoveInstallFolder(InstallFolder(gameFolder, journal));
-    RemoveBackupFolderIfEmpty(gameFolder);
+    RemoveRestoreData(InstallFolder(gameFolder, journal));
+    // The record stays, with what the install wrote: only what undid it
+    // is gone.
+    Journal pruned = journal;
+    pruned.state = JournalState::Pruned;
+    pruned.keptPack.clear();
+    for (JournalFile& f : pruned.files) {
+        f.staged.clear();
+        f.backup.clear();
+    }
+    WriteJournal(gameFolder, pruned);
 }
 
 void CompleteRestore(const std::string& gameFolder, const Journal& restore)

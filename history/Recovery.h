@@ -18,6 +18,10 @@
 // its path.
 void RollBackInstall(const std::string& gameFolder, const Journal& journal);
 
+// Whether `journal` is the record of a run that did not finish: anything
+// but a done or pruned install (a done restore still has bookkeeping left).
+bool IsUnfinished(const Journal& journal);
+
 // Rolls back every install that did not finish, newest first, and finishes
 // a done restore's bookkeeping. Returns how many there were.
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
@@ -28,7 +32,9 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
 // removed. Safe to repeat after an interruption at any point.
 void CompleteRestore(const std::string& gameFolder, const Journal& restore);
 
-// Drops the restore data of finished install `journal` (its folder): the
-// install becomes part of the game as it is, and can no longer be restored.
-// Marked first, so that an interrupted drop is finished by the next run.
+// Drops the restore data of finished install `journal` (everything in its
+// folder but the journal): the install becomes part of the game as it is,
+// and can no longer be restored. Its record stays, "pruned", with its pack's
+// identity and hash and what it wrote. Marked first, so that an interrupted
+// drop is finished by the next run.
 void DropRestoreData(const std::string& gameFolder, const Journal& journal);

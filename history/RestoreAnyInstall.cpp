@@ -32,10 +32,12 @@
 #include "history/FileHash.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
+#include "history/InstallHistory.h"
+#include "history/KeptFile.h"
 
 namespace {
 
-std::string KeyOf(const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); }
+std::string KeyOf(const std::string& relative) { return GameFileKey(relative); }
 
 // One version of a game file: where its bytes lie, or none (the file is
 // absent then).
@@ -45,6 +47,7 @@ struct Version {
     std::string hash;  // of its bytes; empty until known
     // Kept: the folder of the install that kept it, and its name there.
     std::string keptIn, keptName;
+    KeptFile* kept = nullptr;  // Kept: how to reach its bytes (owned by the transaction)
 };
 
 // A game file the restore changes.
@@ -106,7 +109,7 @@ public:
         for (size_t k = taken_; k < journals_.size(); ++k) {
             const Journal& j = journals_[k];
             const std::string folder = InstallFolder(game_, j);
-            std::vector<std::string> regularFiles;
+            std::optional<KeptFiles> keptFiles;
             for (const JournalFile& f : j.files) {
                 const std::string key = KeyOf(f.relative);
                 lastWrite[key] = &f;
@@ -118,16 +121,23 @@ public:
                 a.writers.emplace_back(folder, &f);
                 if (!f.existed)
                     continue;
-                if (regularFiles.empty())
-                    regularFiles = os::ListFilesUnder(folder);
-                const std::string fault = KeptCopyFault(folder, f, regularFiles);
+                // Opened once per install: a folder damaged by a link is
+                // refused before anything is read or moved through it.
+                if (!keptFiles)
+                    keptFiles.emplace(folder, j);
+                std::unique_ptr<KeptFile> old = keptFiles->Of(f);
+                const std::string fault = old ? old->Fault() : "is missing";
                 if (!fault.empty()) {
-                    result.unrestorable.push_back({f.relative, folder + f.backup, fault});
+                    result.unrestorable.push_back({f.relative, old ? old->Path() : folder, fault});
                     continue;
                 }
-                a.version = {Version::Where::Kept, folder + f.backup, f.oldHash, InstallFolderName(j), f.backup};
-                if (KeptAsDelta(f))
+                a.version = {Version::Where::Kept, old->ReadablePath(), f.oldHash, InstallFolderName(j), f.backup,
+                             old.get()};
+                if (KeptAsDelta(f)) {
                     a.version.where = Version::Where::Absent;  // until RebuildKeptArchives gives it
+                    a.version.kept = nullptr;
+                } else
+                    kept_.push_back(std::move(old));
             }
         }
         for (Affected& a : affected_) {
@@ -163,9 +173,7 @@ public:
     // The restore's folder and first journal; the game is not touched.
     void Begin()
     {
-        int number = 1;
-        for (const Journal& j : ListJournals(game_))
-            number = std::max(number, j.number + 1);
+        const int number = InstallHistory(game_).NextNumber();
         journal_.number = number;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
         journal_.removes = InstallFolderName(journals_[taken_]);
@@ -275,6 +283,8 @@ public:
                 WriteArchiveDelta(move.from.path, move.over, move.overHash, move.to);
             else if (move.from.where == Version::Where::Staged)
                 os::RenameFile(move.from.path, move.to);
+            else if (move.from.where == Version::Where::Kept)
+                move.from.kept->CopyTo(move.to);
             else
                 os::LinkOrCopyFile(move.from.path, move.to);
             placedIn.insert(move.to.substr(0, move.to.find_last_of('\\')));
@@ -288,7 +298,10 @@ public:
             case Version::Where::Kept:
             case Version::Where::Game:
                 staged = std::string(kStagedFolderName) + "\\final\\" + std::to_string(i);
-                os::LinkOrCopyFile(last.path, folder_ + staged);
+                if (last.kept)
+                    last.kept->CopyTo(folder_ + staged);
+                else
+                    os::LinkOrCopyFile(last.path, folder_ + staged);
                 placedIn.insert(folder_ + kStagedFolderName + "\\final");
                 break;
             }
@@ -362,6 +375,24 @@ public:
     }
 
     const Journal& RestoreJournal() const { return journal_; }
+
+    // What the swap will do to each game file, once the later installs are
+    // made again: the game's last version of each, newest change first.
+    std::vector<RestoreStep> Steps() const
+    {
+        std::vector<RestoreStep> steps;
+        for (auto a = affected_.rbegin(); a != affected_.rend(); ++a)
+            switch (a->version.where) {
+            case Version::Where::Absent:
+                if (a->existsNow)
+                    steps.push_back({RestoreStep::Kind::Remove, a->relative});
+                break;
+            case Version::Where::Kept: steps.push_back({RestoreStep::Kind::PutBack, a->relative}); break;
+            case Version::Where::Staged: steps.push_back({RestoreStep::Kind::MakeAgain, a->relative}); break;
+            case Version::Where::Game: break;  // the game's own, as it stands
+            }
+        return steps;
+    }
     const std::vector<Journal>& Reapplied() const { return again_; }
 
 private:
@@ -481,6 +512,7 @@ private:
     std::vector<Affected> affected_;
     std::map<std::string, size_t> byKey_;
     std::vector<KeptCopyMove> moves_;
+    std::vector<std::unique_ptr<KeptFile>> kept_;  // the kept files the versions read
     std::vector<Journal> again_;
     std::vector<SwapProgress> progress_;
     IndexRecordCache indexRecords_;  // each archive version's index records, read once
@@ -502,24 +534,26 @@ FileError ErrorOf(const InstallFailure& failure, const std::string& gameFolder)
 
 }  // namespace
 
-RestoreResult RestoreInstall(const std::string& gameFolder, int number)
+RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun)
 {
-    RecoverUnfinishedInstalls(gameFolder);
+    const InstallHistory history = InstallHistory::Enter(gameFolder);
     RestoreResult result;
-    const std::vector<Journal> journals = ListJournals(gameFolder);
-    std::vector<Journal> done;
-    for (const Journal& j : journals)
-        if (j.state == JournalState::Done && !j.IsRestore())
-            done.push_back(j);
+    if (const Journal* named = history.Numbered(number, HistoryQuestion::RestoreN);
+        named && !CountsFor(*named, HistoryQuestion::Restore)) {
+        result.status = RestoreResult::Status::Pruned;
+        result.install = *named;
+        return result;
+    }
+    const std::vector<Journal> done = history.Counting(HistoryQuestion::Restore);
     const auto taken = std::find_if(done.begin(), done.end(), [&](const Journal& j) { return j.number == number; });
     if (taken == done.end()) {
         result.status = RestoreResult::Status::NotRecorded;
-        for (const Journal& j : done)
+        for (const Journal& j : history.Counting(HistoryQuestion::RestoreN))
             result.recorded.push_back(j.number);
         return result;
     }
     if (taken + 1 == done.end())
-        return RestoreLastInstall(gameFolder, false);
+        return RestoreLastInstall(gameFolder, false, dryRun);
 
     result.install = *taken;
     RestoreTransaction transaction(gameFolder, done, static_cast<size_t>(taken - done.begin()));
@@ -534,6 +568,13 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number)
             if (!transaction.RebuildKeptArchives(result) || !transaction.MakeLaterInstallsAgain(result)) {
                 transaction.RollBack();
                 result.status = RestoreResult::Status::Refused;
+                return result;
+            }
+            result.steps = transaction.Steps();
+            if (dryRun) {
+                result.reapplied = transaction.Reapplied();
+                transaction.RollBack();
+                result.status = RestoreResult::Status::WouldRestore;
                 return result;
             }
             transaction.Place();

@@ -25,4 +25,7 @@
 // install). The last install is restored as RestoreLastInstall does.
 // Interrupted installs and restores are completed first. Throws FileError
 // when a step fails, after putting everything back.
-RestoreResult RestoreInstall(const std::string& gameFolder, int number);
+// `dryRun`: the later installs are made again beside the game as for the
+// restore, then thrown away: WouldRestore, with the steps the restore would
+// take; the game is not touched.
+RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun = false);

@@ -63,7 +63,7 @@ void RemoveQuietly(const std::string& packPath, const std::string& backups, bool
 
 }  // namespace
 
-InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui)
+InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui, InstallRunReport* report)
 {
     const std::string backups = BackupFolder(edit.gameFolder);
     bool madeFolder = false;
@@ -87,7 +87,7 @@ InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui)
     request.packPath = packPath;
     request.edits = edit.edits;
     InstallRecordList records;
-    const InstallOutcome outcome = RunInstall(request, records, ui);
+    const InstallOutcome outcome = RunInstall(request, records, ui, report);
     RemoveQuietly(packPath, backups, madeFolder);
     return outcome;
 }

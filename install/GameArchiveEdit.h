@@ -40,4 +40,4 @@ struct GameArchiveEdit {
 // writes, journal, swaps, the index). Every outcome is shown through `ui`
 // as an install's is. The pack it writes first is named as the archive
 // when it cannot be written; it never stays behind.
-InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui);
+InstallOutcome RunGameArchiveEdit(const GameArchiveEdit& edit, InstallUi& ui, InstallRunReport* report = nullptr);

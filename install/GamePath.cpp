@@ -43,3 +43,5 @@ bool ReachesBackupFolder(const std::string& gameFolder, const std::string& relat
     const std::string folder(kBackupFolderName, sizeof kBackupFolderName - 2);
     return os::SameEntry(gameFolder + first, gameFolder + folder);
 }
+
+std::string GameFileKey(const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); }

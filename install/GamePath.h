@@ -15,6 +15,12 @@ inline constexpr char kBackupFolderName[] = "bigpatch-backup\\";
 // is the file system's business.
 std::string CanonicalGamePath(const std::string& relative);
 
+// The one key of a game file (or an archive entry's name) that every
+// spelling Windows reads as that file shares: CanonicalGamePath, then
+// letters folded as the file system folds them (os::NameFoldKey). The view,
+// staging, owners, restore and the kept files compare game files by it.
+std::string GameFileKey(const std::string& relative);
+
 // True when `relative` (a record's target, or target + entry name) is the
 // install's own folder "bigpatch-backup\" or lies inside it, in any spelling:
 // what an install keeps there is how it is undone, and no pack may write it.

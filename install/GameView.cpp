@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string KeyOf(const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); }
+std::string KeyOf(const std::string& relative) { return GameFileKey(relative); }
 
 }  // namespace
 

@@ -40,6 +40,11 @@ struct InstallRequest {
     // Edits of the game's archives planned after the script's records, each
     // as a record of its own (ArchiveEdit.h).
     std::vector<ArchiveEdit> edits = {};
+    // False: a pack whose very bytes an install recorded in the game counts
+    // as installed already, and the run stops before it changes anything
+    // (InstallOutcome::AlreadyInstalled). setup.exe installs again when
+    // pressed again, as it always did; the command line asks for --again.
+    bool installAgain = true;
 };
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);

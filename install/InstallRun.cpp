@@ -25,6 +25,7 @@
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
 #include "history/FileHash.h"
+#include "history/InstallHistory.h"
 #include "history/Recovery.h"
 #include "install/PlanStaging.h"
 #include "os/File.h"
@@ -61,9 +62,7 @@ public:
     void Begin()
     {
         const std::string backups = BackupFolder(game_);
-        int number = 1;
-        for (const Journal& j : ListJournals(game_))
-            number = std::max(number, j.number + 1);
+        const int number = InstallHistory(game_).NextNumber();
         journal_.number = number;
         folder_ = InstallFolder(game_, number);
         begun_ = true;
@@ -239,21 +238,21 @@ private:
     }
 
     // The pack beside what undoes the install, so that a restore of an
-    // earlier install can make this one again: a second name where the disk
-    // allows it, else a copy, when the disk has room for one. Without it the
-    // install stands all the same; only a restore of an earlier one says
-    // that it cannot make this one again.
+    // earlier install can make this one again: a copy of its own (a reflink
+    // where the file system offers one), never a second name of the
+    // player's download, which a new version may be written over. Only when
+    // the disk has room for it: without it the install stands all the same;
+    // only a restore of an earlier one says that it cannot make this one
+    // again.
     void KeepPack()
     {
         if (journal_.packHash.empty())
             return;
         const std::string kept = folder_ + kKeptPackName;
         try {
-            if (!os::TryLinkFile(packPath_, kept)) {
-                if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom)
-                    return;
-                os::LinkOrCopyFile(packPath_, kept);
-            }
+            if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom)
+                return;
+            os::CloneOrCopyFile(packPath_, kept);
             os::FlushFolderHolding(kept);
             journal_.keptPack = kKeptPackName;
         } catch (const FileError&) {
@@ -345,7 +344,7 @@ void TurnOffSafeguardForTesting(SafeguardOff which) { g_safeguardOff = which; }
 bool SafeguardIsOff(SafeguardOff which) { return which != SafeguardOff::None && g_safeguardOff == which; }
 
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& shownUi,
-                          int* recordedInstall)
+                          InstallRunReport* report)
 {
     // Mend: each run starts from an empty list, so a second press never
     // applies the first run's records again.
@@ -361,7 +360,15 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
     if (!request.gameFolder.empty()) {
         try {
             ui.TakeLock(request.gameFolder);
-            RecoverUnfinishedInstalls(request.gameFolder);
+            const InstallHistory history = InstallHistory::Enter(request.gameFolder);
+            // Every add of a pack installed twice stands twice in its
+            // archive: a second install is most likely a mistake.
+            if (!request.installAgain)
+                if (std::optional<Journal> earlier = history.InstallOfPack(request.packPath)) {
+                    if (report)
+                        report->samePack = std::move(earlier);
+                    return InstallOutcome::AlreadyInstalled;
+                }
         } catch (const FileError& e) {
             ui.Show(FailureOf(e));
             return InstallOutcome::Failed;
@@ -415,10 +422,10 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
         return InstallOutcome::Failed;
     }
 
+    if (report)
+        report->number = transaction.Number();
     ui.SetProgressPos(maximum);
     ui.DestroyProgress();
-    if (recordedInstall)
-        *recordedInstall = transaction.Number();
     ui.Show(boxes::Complete());
     return InstallOutcome::Complete;
 }

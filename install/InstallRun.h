@@ -2,13 +2,26 @@
 // The install run: from the game folder check to "Setup complete". Shared by
 // the window and the command line; it reaches its user only through InstallUi.
 
+#include <optional>
 #include <string>
+
+#include "history/Journal.h"
 
 #include "install/InstallPlan.h"
 #include "packfile/InstallScript.h"
 #include "install/InstallUi.h"
 
-enum class InstallOutcome { Complete, Failed };
+enum class InstallOutcome {
+    Complete,
+    Failed,            // its box was shown
+    AlreadyInstalled,  // !request.installAgain, and the pack is installed already: nothing shown, nothing changed
+};
+
+// What the run tells its caller beside the outcome.
+struct InstallRunReport {
+    int number = 0;  // Complete: the install's number in the game's history
+    std::optional<Journal> samePack;  // AlreadyInstalled: the install of these very bytes
+};
 
 // Runs one install. `records` is the caller's record list (the window's
 // m_records): emptied at the start of each run, then filled from the script.
@@ -21,9 +34,10 @@ enum class InstallOutcome { Complete, Failed };
 // an install interrupted by a crash is rolled back at the start of the next
 // run.
 // A complete run puts the number of the install it recorded (history/) in
-// `recordedInstall`, when given.
+// `report`, when given; a run that finds the pack installed already says
+// which install it is.
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& ui,
-                          int* recordedInstall = nullptr);
+                          InstallRunReport* report = nullptr);
 
 // For the safety tests alone: one safeguard turned off on purpose, to show
 // that the tests notice it missing. Never set in a real run.

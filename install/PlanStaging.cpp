@@ -52,7 +52,7 @@ void PlanStaging::StageIndex(IndexRecordCache* cache)
     const std::string& indexPath = plan_.files[indexFile].path;
     const std::string dataFolder = DataFolderOf(plan_.gameFolder);
     // Each numbered archive as this install leaves it, or as the view has it.
-    const auto folded = [](const std::string& relative) { return os::NameFoldKey(CanonicalGamePath(relative)); };
+    const auto folded = [](const std::string& relative) { return GameFileKey(relative); };
     const auto archiveAt = [&](int number) -> std::string {
         const std::string path = IndexedArchivePath(dataFolder, number);
         const std::string key = folded(path.substr(plan_.gameFolder.size()));

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "history/BackupLayout.h"
+#include "history/InstallHistory.h"
 #include "install/SizeText.h"
 #include "os/PathText.h"
 #include "os/Utf16.h"
@@ -49,7 +50,7 @@ InstallRow RowOf(const std::string& game, Journal j)
     for (const JournalWrite& w : j.writes)
         if (w.kind != RecordKind::Copy) ++row.entriesWritten;
     row.entriesWritten += j.edits.size();
-    row.restoreBytes = RestoreDataBytes(game, j);
+    row.restoreBytes = InstallHistory(game, {}).RestoreDataBytes(j);
     std::wstring* c = row.cells;
     c[kColumnNumber] = WideProgramText(InstallFolderName(j));
     const std::string file = PackFileName(j);

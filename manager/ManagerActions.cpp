@@ -6,6 +6,7 @@
 #include "gameindex/FileIndex.h"
 #include "gameindex/GameFilesCheck.h"
 #include "history/BackupLayout.h"
+#include "history/InstallHistory.h"
 #include "history/InstallOwners.h"
 #include "history/InstallRestore.h"
 #include "history/PruneInstalls.h"
@@ -105,7 +106,13 @@ void InstallPack(ActionContext& context, const std::string& pack)
         if (!programs.empty())
             questions.push_back("It puts program files into the game folder, which run with your rights: " +
                                 NameList(programs) + ".");
-        if (const std::optional<Journal> earlier = InstallOfTheSamePack(context.game, pack))
+        // An unreadable backup folder asks nothing here: the install says what is wrong.
+        std::optional<Journal> earlier;
+        try {
+            earlier = InstallHistory(context.game).InstallOfPack(pack);
+        } catch (const FileError&) {
+        }
+        if (earlier)
             questions.push_back("It is installed already: " + InstallNamed(*earlier) +
                                 " is this pack, byte for byte; every entry it adds would stand twice.");
     }

@@ -184,10 +184,10 @@ bool TryLinkFile(const std::string& from, const std::string& to)
 
 // The copy goes through a ReplacementFile, in pieces: it is whole and on disk
 // before it has its name, and an archive need not fit in memory.
-void LinkOrCopyFile(const std::string& from, const std::string& to)
+namespace {
+
+void CopyWholeFile(const std::string& from, const std::string& to)
 {
-    if (TryLinkFile(from, to))
-        return;
     InputFile source(from);
     ReplacementFile copy(to);
     std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(source.Size(), kCopyChunk)));
@@ -198,6 +198,26 @@ void LinkOrCopyFile(const std::string& from, const std::string& to)
         at += count;
     }
     copy.Commit();
+}
+
+}  // namespace
+
+void LinkOrCopyFile(const std::string& from, const std::string& to)
+{
+    if (!TryLinkFile(from, to))
+        CopyWholeFile(from, to);
+}
+
+void CloneOrCopyFile(const std::string& from, const std::string& to)
+{
+    BeforeFileOp(FileOp::Create, to);
+    sys::ErrorCode error = 0;
+    switch (sys::Clone(HostPath(from), HostPath(to), error)) {
+    case sys::CloneResult::Cloned: return;
+    case sys::CloneResult::NoClones: break;
+    case sys::CloneResult::Failed: throw sys::Failure(to, "cannot copy", error);
+    }
+    CopyWholeFile(from, to);
 }
 
 void CreateFolder(const std::string& path)

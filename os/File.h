@@ -148,6 +148,11 @@ void LinkOrCopyFile(const std::string& from, const std::string& to);
 // Of a symbolic link, the link itself gets the second name (POSIX), so a
 // game file kept elsewhere through a link is backed up as that link.
 bool TryLinkFile(const std::string& from, const std::string& to);
+// Makes `to` a file of its own with `from`'s bytes: a reflink where the file
+// system offers one (blocks shared until either file is written), else a
+// copy. Never a second name: a later write to `from` leaves `to` as it is.
+// `to` must not exist.
+void CloneOrCopyFile(const std::string& from, const std::string& to);
 void CreateFolder(const std::string& path);           // one level; an existing folder is fine
 void CreateFolders(const std::string& path);          // every missing level
 // Flushes a folder's entries to disk (POSIX; nothing to do on Windows).

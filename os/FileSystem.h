@@ -80,6 +80,11 @@ ErrorCode Rename(const std::string& from, const std::string& to);  // replaces `
 ErrorCode RemoveFile(const std::string& host);
 enum class LinkResult { Linked, NoLinks, Failed };  // NoLinks: the disk has none, nothing done
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error);
+// A new file `to` sharing `from`'s blocks until either is written (a
+// reflink: Btrfs, XFS, ...), flushed. NoClones: the file system offers none,
+// nothing done. `to` must not exist.
+enum class CloneResult { Cloned, NoClones, Failed };
+CloneResult Clone(const std::string& from, const std::string& to, ErrorCode& error);
 
 // Folders.
 ErrorCode CreateFolder(const std::string& host);  // an existing one is no error

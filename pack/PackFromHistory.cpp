@@ -50,15 +50,15 @@ std::optional<std::vector<uint8_t>> EntryNow(const BigReader& archive, const std
 
 }  // namespace
 
-HistoryPackResult WritePackFromHistory(const std::string& gameFolder, int first, int last, const std::string& folder,
+HistoryPackResult WritePackFromHistory(const InstallHistory& history, int first, int last, const std::string& folder,
                                        const std::string& shownGame)
 {
-    const std::vector<Journal> journals = ListJournals(gameFolder);
+    const std::string& gameFolder = history.GameFolder();
+    // Whose writes the game holds: a pruned install's files are still its own.
+    const std::vector<Journal> journals = history.Counting(HistoryQuestion::Owners);
     std::vector<const Journal*> chosen;
     std::string recorded;
     for (const Journal& j : journals) {
-        if (j.IsRestore() || j.state != JournalState::Done)
-            continue;
         recorded += (recorded.empty() ? "" : ", ") + InstallFolderName(j);
         if (j.number >= first && j.number <= last)
             chosen.push_back(&j);

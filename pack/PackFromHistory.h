@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "history/InstallHistory.h"
+
 struct HistoryPackResult {
     size_t copies = 0, adds = 0, replaces = 0;
     // What could not go into the pack, each in words for the user (UTF-8).
@@ -22,5 +24,5 @@ struct HistoryPackResult {
 // finished install. Throws FileError for what cannot be read or written,
 // std::runtime_error (naming the installs there are) for a range that is
 // not recorded.
-HistoryPackResult WritePackFromHistory(const std::string& gameFolder, int first, int last,
+HistoryPackResult WritePackFromHistory(const InstallHistory& history, int first, int last,
                                        const std::string& folder, const std::string& shownGame);

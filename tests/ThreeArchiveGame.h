@@ -62,7 +62,7 @@ inline bool Recover(const std::string& game)
 inline bool NoUnfinishedInstall(const std::string& game)
 {
     for (const Journal& j : ListJournals(game))
-        if (j.state != JournalState::Done || j.IsRestore())
+        if (IsUnfinished(j))
             return false;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "history/FileHash.h"
 #include "history/BackupStore.h"
 #include "packfile/PackHash.h"
+#include "history/InstallHistory.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -161,7 +162,7 @@ TEST_F(InstallJournalTest, AnInstallRecordsWhichPackItWas)
         EXPECT_FALSE(PackHashMatcher(other).Matches(recorded)) << recorded;
     }
     EXPECT_FALSE(PackHashMatcher(pack).Matches(""));
-    EXPECT_GT(RestoreDataBytes(game, journal), 10u);  // the kept readme, at least
+    EXPECT_GT(InstallHistory(game).RestoreDataBytes(journal), 10u);  // the kept readme, at least
 
     // The journal as the format was before: no identity, size or hash.
     const std::string old = "bigpatch journal 1\nstate done\ntime 5\npack files.data\nrecords 1\n"

@@ -10,6 +10,7 @@
 #include "os/File.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
+#include "history/KeptFile.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -18,12 +19,33 @@ namespace {
 
 class PruneInstallsTest : public StackedPacksTest {
 protected:
+    // The installs that still have their restore data. A pruned one keeps
+    // its record (ListJournals lists it, "pruned").
     static std::vector<int> Numbers(const std::string& game)
     {
         std::vector<int> numbers;
         for (const Journal& j : ListJournals(game))
-            numbers.push_back(j.number);
+            if (j.state == JournalState::Done)
+                numbers.push_back(j.number);
         return numbers;
+    }
+
+    static std::vector<std::string> States(const std::string& game)
+    {
+        std::vector<std::string> states;
+        for (const Journal& j : ListJournals(game))
+            states.push_back(JournalStateName(j.state));
+        return states;
+    }
+
+    // The bytes of the journals under bigpatch-backup\.
+    uint64_t JournalBytes() const
+    {
+        uint64_t bytes = 0;
+        for (const auto& [name, data] : Snapshot(root / "game"))
+            if (name.rfind("bigpatch-backup", 0) == 0 && fs::path(name).filename() == kJournalFileName)
+                bytes += data.size();
+        return bytes;
     }
 
     uint64_t BackupBytes() const
@@ -51,10 +73,13 @@ TEST_F(PruneInstallsTest, AllButTheLastKeepNoRestoreDataAndTheGameStaysAsItIs)
     EXPECT_EQ(Snapshot(root / "game"), installed);
     EXPECT_EQ(PruneInstalls(game, 3, false).dropped.size(), 0u);
 
+    const uint64_t journalsBefore = JournalBytes();
     const PruneResult done = PruneInstalls(game, 1, true);
     EXPECT_EQ(done.bytes, asked.bytes);
-    EXPECT_EQ(BackupBytes(), before - done.bytes);
+    // What is freed is the restore data; the journals stay, rewritten.
+    EXPECT_EQ(BackupBytes(), before - done.bytes - journalsBefore + JournalBytes());
     EXPECT_EQ(Numbers(game), std::vector<int>{3});
+    EXPECT_EQ(States(game), (std::vector<std::string>{"pruned", "pruned", "done"}));
     // The game's own files are as the three installs left them.
     Files now = Snapshot(root / "game"), then = installed;
     for (Files* files : {&now, &then})
@@ -68,7 +93,12 @@ TEST_F(PruneInstallsTest, AllButTheLastKeepNoRestoreDataAndTheGameStaysAsItIs)
     InstalledBeside("reference", {packPath, kitB});
     EXPECT_EQ(DifferingFiles(GameFiles(root / "game"), GameFiles(root / "reference")), kSameFiles);
     EXPECT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::NothingToUndo);
-    EXPECT_FALSE(fs::exists(root / "game" / "bigpatch-backup"));
+    // Nothing forgotten: the pruned installs' records stay, and nothing
+    // else of the backup folder.
+    EXPECT_EQ(States(game), (std::vector<std::string>{"pruned", "pruned"}));
+    for (const auto& [name, data] : Snapshot(root / "game"))
+        if (name.rfind("bigpatch-backup", 0) == 0)
+            EXPECT_EQ(fs::path(name).filename(), kJournalFileName) << name;
 }
 
 // Each install's restore data goes whole: failing every operation of a
@@ -101,12 +131,24 @@ TEST_F(PruneInstallsTest, EveryFailedOrInterruptedOperationDropsWholeInstallsOnl
         // Whole drops, the oldest first; what is left still restores.
         if (numbers != std::vector<int>{2, 3} && numbers != std::vector<int>{3})
             return GameState::Neither;
+        // Every record stays, the pruned ones with what they wrote.
+        std::vector<int> all;
         for (const Journal& j : ListJournals(game)) {
-            const std::string folder = InstallFolder(game, j);
-            const std::vector<std::string> files = os::ListFilesUnder(folder);
-            for (const JournalFile& f : j.files)
-                if (f.existed && !KeptCopyFault(folder, f, files).empty())
+            all.push_back(j.number);
+            if (j.files.empty())
+                return GameState::Neither;
+        }
+        if (all != std::vector<int>{1, 2, 3})
+            return GameState::Neither;
+        for (const Journal& j : ListJournals(game)) {
+            if (j.state != JournalState::Done)
+                continue;
+            const KeptFiles kept(InstallFolder(game, j), j);
+            for (const JournalFile& f : j.files) {
+                const std::unique_ptr<KeptFile> old = kept.Of(f);
+                if (f.existed && (!old || !old->Fault().empty()))
                     return GameState::Neither;
+            }
         }
         return numbers == std::vector<int>{3} ? GameState::After : GameState::Before;
     };

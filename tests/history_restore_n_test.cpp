@@ -2,6 +2,8 @@
 // installing the others in order on the original gives; nothing is changed
 // when a later install cannot be made again; and the proof of failing every
 // operation and ending the process at each holds for it as for an install.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "FaultProof.h"
@@ -196,6 +198,44 @@ TEST_F(RestoreAnyInstallTest, WhatTheRestoreCannotDoStopsItBeforeAnyChange)
         EXPECT_EQ(unrestorable, c.unrestorable.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.unrestorable});
         EXPECT_EQ(DifferingFiles(Everything(), before), kSameFiles);
     }
+}
+
+// The kept pack is a copy of its own: a new version of the pack written over
+// the player's download (as cp or wget -O do, in place) leaves it as it was,
+// and the install can still be made again.
+TEST_F(RestoreAnyInstallTest, APackWrittenOverInPlaceLeavesTheKeptPackAsItWas)
+{
+    const std::string game = Installed(Packs());
+    const Bytes kept = ReadFile(InstallFolderOf(3) / "pack");
+    {
+        std::ofstream over(faces, std::ios::binary | std::ios::trunc);
+        over << "a new version, downloaded over the old one";
+    }
+    EXPECT_EQ(ReadFile(InstallFolderOf(3) / "pack"), kept);
+    EXPECT_EQ(RestoreInstall(game, 2).status, RestoreResult::Status::Restored);
+}
+
+// A later install's old\ replaced by a link to a folder outside the game
+// (holding what was kept, so that every check of the copies passes): the
+// restore reads and moves nothing through it, names it, and changes nothing.
+TEST_F(RestoreAnyInstallTest, ALinkPlantedAsALaterInstallsKeptFolderIsRefused)
+{
+    const std::string game = Installed(Packs());
+    const fs::path kept = InstallFolderOf(3) / "old";
+    const fs::path outside = root / "outside-old";
+    fs::rename(kept, outside);
+    fs::create_directory_symlink(outside, kept);
+    const Files outsideBefore = Snapshot(outside);
+    const Files before = Everything();
+    try {
+        RestoreInstall(game, 2);
+        ADD_FAILURE() << "the restore went through the link";
+    } catch (const FileError& e) {
+        EXPECT_NE(e.Path().find("0003"), std::string::npos) << e.Path();
+        EXPECT_NE(e.Cause().find("symbolic link"), std::string::npos) << e.Cause();
+    }
+    EXPECT_EQ(DifferingFiles(Everything(), before), kSameFiles);
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
 }
 
 // Restore 1 of three under the whole proof: every operation failed with

@@ -4,10 +4,14 @@
 // resolved against what exists.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -291,6 +295,43 @@ LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error
     if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP)
         return LinkResult::NoLinks;
     return LinkResult::Failed;
+}
+
+CloneResult Clone(const std::string& from, const std::string& to, ErrorCode& error)
+{
+#ifdef FICLONE
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = LastError();
+        return CloneResult::Failed;
+    }
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error = LastError();
+        close(in);
+        return CloneResult::Failed;
+    }
+    const bool cloned = ioctl(out, FICLONE, in) == 0;
+    const int cloneErrno = errno;
+    const bool flushed = cloned && fsync(out) == 0;
+    const int flushErrno = errno;
+    close(out);
+    close(in);
+    if (flushed)
+        return CloneResult::Cloned;
+    unlink(to.c_str());
+    errno = cloned ? flushErrno : cloneErrno;
+    error = LastError();
+    if (!cloned && (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL || errno == EPERM ||
+                    errno == ENOSYS || errno == EBADF))
+        return CloneResult::NoClones;
+    return CloneResult::Failed;
+#else
+    (void)from;
+    (void)to;
+    (void)error;
+    return CloneResult::NoClones;
+#endif
 }
 
 ErrorCode CreateFolder(const std::string& host)

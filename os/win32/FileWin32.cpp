@@ -307,6 +307,9 @@ ErrorCode RemoveFile(const std::string& host)
         [&] { return (folderLink ? RemoveDirectoryW(system.c_str()) : DeleteFileW(system.c_str())) != 0; });
 }
 
+// Windows XP has no block cloning: a copy is made.
+CloneResult Clone(const std::string&, const std::string&, ErrorCode&) { return CloneResult::NoClones; }
+
 LinkResult Link(const std::string& from, const std::string& to, ErrorCode& error)
 {
     const std::wstring source = SystemPath(from), link = SystemPath(to);

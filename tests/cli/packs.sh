@@ -125,6 +125,20 @@ grep -q "install 0002 (Kit B 2.0) cannot be made again without install 0001 (Kit
 sums | cmp -s - three.txt || fail "a refused restore changed the game"
 diff -r journals-before $game/bigpatch-backup >/dev/null || fail "a refused restore changed the journals"
 # Kit B out: the game is Kit A then Faces on the original.
+# restore --dry-run: what would be put back, removed and made again, and
+# nothing changed; the restore then does just that.
+"$BIGPATCH" restore 2 --dry-run --game $game > dry.txt || fail "restore 2 --dry-run: $(cat dry.txt)"
+head -1 dry.txt | grep -qx "would restore install 0002 (Kit B 2.0): [0-9]* files put back, [0-9]* removed, [1-9][0-9]* made again" &&
+    grep -qx "  made again without it: install 0003 (Faces 3)" dry.txt && grep -qxF "  make again data\\zdata_03.big" dry.txt && grep -qxF "  put back data\\zdata_02.big" dry.txt &&
+    tail -1 dry.txt | grep -qx "nothing was changed (--dry-run)" || fail "restore 2 --dry-run: $(cat dry.txt)"
+"$BIGPATCH" restore 2 --dry-run --json --game $game | grep -q '"step": *"make again"' || fail "restore 2 --dry-run --json"
+"$BIGPATCH" restore --dry-run --game $game > dry-last.txt || fail "restore --dry-run"
+grep -qx "would restore install 0003 (Faces 3): [0-9]* files put back, 0 removed, 0 made again" dry-last.txt ||
+    fail "restore --dry-run: $(cat dry-last.txt)"
+"$BIGPATCH" restore --all --dry-run --game $game | grep -qx "then install 0002 (Kit B 2.0), install 0001 (Kit A 1.0), each checked when its turn comes" ||
+    fail "restore --all --dry-run"
+sums | cmp -s - three.txt || fail "a dry run changed the game"
+diff -r journals-before $game/bigpatch-backup >/dev/null || fail "a dry run changed the journals"
 "$BIGPATCH" restore 2 --game $game > out.txt || fail "restore 2"
 grep -qx "restored install 0002 (Kit B 2.0); made again without it: install 0003 (Faces 3)" out.txt || fail "restore 2: $(cat out.txt)"
 cp -r original reference
@@ -145,8 +159,13 @@ sums | cmp -s - <(sums original) || fail "the game is not the original after eve
 "$BIGPATCH" install --game $game --pack a.data >/dev/null || fail "install Kit A again"
 "$BIGPATCH" install --game $game --pack a.data --again >/dev/null || fail "install --again"
 [ "$("$BIGPATCH" history --game $game | grep -c ' done .*Kit A 1.0')" -eq 2 ] || fail "history after --again"
-"$BIGPATCH" plan --game $game --pack a.data | grep -q "^  adds a second data\\\\ini\\\\kit.ini; the game keeps reading the first, of install 0001 (Kit A 1.0)$" ||
-    fail "plan of a third Kit A: $("$BIGPATCH" plan --game $game --pack a.data)"
+# plan says what install does: the pack is installed already, unless --again.
+"$BIGPATCH" plan --game $game --pack a.data >out.txt 2>err.txt && fail "plan of an installed pack succeeded"
+[ ! -s out.txt ] && grep -qx "bigpatch: a.data is installed already: install 0002 (Kit A 1.0) is this pack, byte for byte; install would change nothing (--again plans it once more)" err.txt ||
+    fail "plan of an installed pack: $(cat out.txt err.txt)"
+"$BIGPATCH" plan --game $game --pack a.data --json 2>/dev/null | grep -q '"installedAlready": *{' || fail "plan --json of an installed pack"
+"$BIGPATCH" plan --game $game --pack a.data --again | grep -q "^  adds a second data\\\\ini\\\\kit.ini; the game keeps reading the first, of install 0001 (Kit A 1.0)$" ||
+    fail "plan of a third Kit A: $("$BIGPATCH" plan --game $game --pack a.data --again)"
 
 # prune --keep 1: says what it would free, then frees it; the last install
 # still restores, and restore --all then ends at the game as the pruned
@@ -167,10 +186,30 @@ grep -qxF "freed $would: install 0001 (Kit A 1.0), install 0002 (Kit A 1.0), ins
     fail "prune --yes: $(cat out.txt)"
 du_after=$(du -sb $game/bigpatch-backup | cut -f1)
 [ "$du_after" -lt "$du_before" ] || fail "prune freed nothing: $du_before -> $du_after bytes"
-[ "$("$BIGPATCH" history --game $game | cut -d' ' -f1)" = "0004" ] || fail "history after prune"
+# Nothing forgotten: the pruned installs stay in history, with what they
+# wrote; the same pack is still installed, and restore N of one says why it
+# cannot be taken out.
+"$BIGPATCH" history --game $game > out.txt
+[ "$(awk '{print $1 "-" $2}' out.txt | tr '\n' ' ')" = "0001-pruned 0002-pruned 0003-pruned 0004-done " ] ||
+    fail "history after prune: $(cat out.txt)"
+grep -q "^0003  pruned .* Faces 3 .*0 bytes of restore data, sha256 [0-9a-f]\{64\}$" out.txt || fail "history names a pruned install: $(cat out.txt)"
+# history N: what a pruned install wrote is still told, record by record.
+"$BIGPATCH" history 3 --game $game > out.txt || fail "history 3"
+[ "$(head -1 out.txt | awk '{print $1, $2}')" = "0003 pruned" ] && grep -qxF "  add data\\ini\\face.ini to data\\zdata_03.big" out.txt &&
+    grep -qx "  copy kits_readme.txt" out.txt && grep -qx "  changed kits_readme.txt" out.txt || fail "history 3: $(cat out.txt)"
+"$BIGPATCH" history 3 --json --game $game | grep -q '"entry": *"data\\\\ini\\\\face.ini"' || fail "history 3 --json"
+"$BIGPATCH" history 9 --game $game >/dev/null 2>err.txt; [ $? -eq 2 ] && grep -q "the recorded installs are 1, 2, 3, 4" err.txt ||
+    fail "history 9: $(cat err.txt)"
+cp -r $game before-again
+"$BIGPATCH" install --game $game --pack c.data >/dev/null 2>err.txt && fail "a pruned pack installed again without --again"
+grep -q "c.data is installed already: install 0003 (Faces 3)" err.txt || fail "same pack after prune: $(cat err.txt)"
+"$BIGPATCH" restore 1 --game $game >/dev/null 2>err.txt && fail "restore 1 of a pruned install succeeded"
+grep -q "install 0001 (Kit A 1.0) was pruned: its restore data was dropped" err.txt || fail "restore 1 after prune: $(cat err.txt)"
+diff -r before-again $game >/dev/null || fail "a refused install or restore after prune changed the game"
 "$BIGPATCH" restore --all --game $game > out.txt || fail "restore --all after prune"
 grep -qx "restored install 0004 (Kit B 2.0): 3 files put back, 0 removed" out.txt || fail "restore --all after prune: $(cat out.txt)"
 sums | cmp -s - <(sums reference) || fail "restore --all after prune is not the game as the pruned installs left it"
 "$BIGPATCH" restore --game $game >/dev/null 2>&1 && fail "a restore with nothing left succeeded"
-"$BIGPATCH" prune --keep 1 --game $game | grep -q "^nothing to drop" || fail "prune with nothing recorded"
+"$BIGPATCH" prune --keep 0 --game $game | grep -q "^nothing to drop" || fail "prune with nothing left to drop"
+[ "$("$BIGPATCH" history --game $game | wc -l)" = 3 ] || fail "the pruned installs left history after restore --all"
 finish

@@ -46,8 +46,10 @@ for k in a b c; do native pack build p/manifest-$k.txt -o $k.data >/dev/null || 
 for k in a b c; do
     bp install --game "$game" --pack "$(winepath -w "$WORK/$k.data")" >out.txt || fail "install $k: $(cat err.txt)"
 done
+# A copy of its own, never a second name of the player's download.
 links=$(stat -c %h a.data b.data c.data | sort -u)
-[ "$links" = 2 ] && ok "each install keeps its pack as a second name" || fail "kept packs: link counts $links"
+[ "$links" = 1 ] && cmp -s a.data d/game/bigpatch-backup/0001/pack && cmp -s c.data d/game/bigpatch-backup/0003/pack &&
+    ok "each install keeps a copy of its pack" || fail "kept packs: link counts $links"
 
 bp conflicts --game "$game" >out.txt || fail "conflicts: $(cat err.txt)"
 grep -q "^  install 0002 (Kit B 2.0): replace, read by the game$" out.txt && grep -q "^kit.txt$" out.txt &&
@@ -71,13 +73,17 @@ grep -qE "^freed [0-9.]+ (bytes|KB|MB): install 0001 \(Kit A 1\.0\), install 000
 bp restore --all --game "$game" >/dev/null || fail "restore --all after prune: $(cat err.txt)"
 sums d/game | cmp -s - <(sums reference) && ok "restore --all after prune ends at the game as the pruned installs left it" ||
     fail "restore --all after prune"
-[ ! -e d/game/bigpatch-backup ] || fail "the backup folder stays after everything is restored"
+# Nothing forgotten: what stays is the pruned installs' records, and no more.
+[ "$(cd d/game/bigpatch-backup && find . -type f | sort | tr '\n' ' ')" = "./0001/journal ./0003/journal " ] ||
+    fail "the backup folder after everything is restored holds more than the pruned records: $(find d/game/bigpatch-backup)"
 
 # The backup folder copied back in other letters (by an archiver, or from a
 # FAT disk): Windows finds each kept copy whatever its case, and so does the
 # restore's check of them.
-bp install --game "$game" --pack "$(winepath -w "$WORK/a.data")" >/dev/null || fail "install Kit A once more: $(cat err.txt)"
-mv d/game/bigpatch-backup/0001/old d/game/bigpatch-backup/0001/OLD || fail "no kept copies in 0001/old"
+# (Kit A's pruned record still names it as installed: --again; the new
+# install is numbered past the records, 0004.)
+bp install --again --game "$game" --pack "$(winepath -w "$WORK/a.data")" >/dev/null || fail "install Kit A once more: $(cat err.txt)"
+mv d/game/bigpatch-backup/0004/old d/game/bigpatch-backup/0004/OLD || fail "no kept copies in 0004/old"
 bp restore --game "$game" >out.txt || fail "restore with the kept copies in OLD: $(cat err.txt)"
 sums d/game | cmp -s - <(sums reference) && ok "restore with the kept copies in OLD gives back the game" ||
     fail "restore with the kept copies in OLD: $(diff <(sums d/game) <(sums reference))"
