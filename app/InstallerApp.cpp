@@ -29,7 +29,9 @@ int InstallSilently(const SetupSwitches& switches, CLogFile* log) {
         SilentInstallUi ui;
         InstallRecordList records;
         const GameFolderLookup game = LookUpGameFolder();
-        status = RunSetupInstall(game.folder, game.detail, records, ui, log, LoggedBoxes::Silent) ==
+        // A pack installed already is refused (nobody is there to ask)
+        // unless /AGAIN says it is meant.
+        status = RunSetupInstall(game.folder, game.detail, records, ui, log, LoggedBoxes::Silent, switches.again) ==
                          InstallOutcome::Complete
                      ? 0
                      : 1;

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "history/BackupLayout.h"
-#include "history/BackupStore.h"
-#include "os/FileError.h"
 #include "os/PathText.h"
 #include "packfile/PackHash.h"
 #include "packfile/PackIdentity.h"
@@ -24,28 +22,14 @@ const char* IconName(BoxIcon icon)
     return "none";
 }
 
-// The lines that say which install a complete run recorded, from its
-// journal: its number, the pack's SHA-256 and the pack's own name.
-void LogRecordedInstall(const std::string& gameFolder, int number, const LogLineSink& sink)
+// The pack by its SHA-256, as sha256sum prints it, and by its own name.
+void LogPack(const std::string& sha256, const PackIdentity& identity, const LogLineSink& sink)
 {
-    Journal recorded;
-    recorded.number = number;
-    sink("installed as: " + InstallFolderName(recorded));
-    try {
-        for (const Journal& journal : ListJournals(gameFolder)) {
-            if (journal.number != number)
-                continue;
-            if (IsPackHash(journal.packHash))
-                sink("pack sha256: " + journal.packHash);
-            const std::string name = DescribePackIdentity(journal.identity);
-            if (!name.empty())
-                sink("pack name: " + os::ShownText(name));
-            return;
-        }
-        sink("pack sha256: (install " + InstallFolderName(recorded) + " is not in the history)");
-    } catch (const FileError& e) {
-        sink("pack sha256: (the history could not be read: " + os::ShownText(e.Describe()) + ")");
-    }
+    if (IsPackHash(sha256))
+        sink("pack sha256: " + sha256);
+    const std::string name = DescribePackIdentity(identity);
+    if (!name.empty())
+        sink("pack name: " + name);
 }
 
 }  // namespace
@@ -158,15 +142,31 @@ void LoggingInstallUi::ReportFileError(const std::string& path, const std::strin
 
 InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
                                 InstallRecordList& records, InstallUi& ui, const LogLineSink& sink,
-                                LoggedBoxes boxes)
+                                LoggedBoxes boxes, InstallRunReport* report)
 {
     sink("game: " + (request.gameFolder.empty() ? std::string("(not found)") : os::ShownText(request.gameFolder)));
     sink("pack: " + packShown);
     LoggingInstallUi logging(ui, records, sink, boxes);
-    int recorded = 0;
-    const InstallOutcome outcome = RunInstall(request, records, logging, &recorded);
-    if (outcome == InstallOutcome::Complete)
-        LogRecordedInstall(request.gameFolder, recorded, sink);
-    sink(outcome == InstallOutcome::Complete ? "result: complete" : "result: failed");
+    InstallRunReport own;
+    InstallRunReport& told = report ? *report : own;
+    const InstallOutcome outcome = RunInstall(request, records, logging, &told);
+    if (outcome == InstallOutcome::Complete) {
+        Journal recorded;
+        recorded.number = told.number;
+        sink("installed as: " + InstallFolderName(recorded));
+        LogPack(told.packHash, told.packIdentity, sink);
+        sink("result: complete");
+    } else if (outcome == InstallOutcome::AlreadyInstalled) {
+        sink("installed already: " + InstalledAlreadyText(*told.samePack));
+        LogPack(told.samePack->packHash, told.samePack->identity, sink);
+        sink("result: not installed (installed already)");
+    } else {
+        sink("result: failed");
+    }
     return outcome;
+}
+
+std::string InstalledAlreadyText(const Journal& earlier)
+{
+    return InstallNamedText(earlier) + " is this pack, byte for byte";
 }

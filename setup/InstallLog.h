@@ -57,11 +57,18 @@ private:
 // The whole run with its log: "game:" and "pack:" first (`packShown`: the
 // pack as the user knows it, UTF-8), then the run's lines; a complete run
 // then names the install it recorded and the pack as that install holds it
-// ("installed as: 0003", "pack sha256: ...", "pack name: Kit A 1.0 by A");
-// then "result:".
+// ("installed as: 0003", "pack sha256: ...", "pack name: Kit A 1.0 by A"),
+// a run that finds the pack installed already names that install
+// ("installed already: install 0001 (Kit A 1.0) is this pack, byte for
+// byte") and the pack; then "result:". `report`, when given, gets what the
+// run tells (InstallRun.h).
 InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
                                 InstallRecordList& records, InstallUi& ui, const LogLineSink& sink,
-                                LoggedBoxes boxes = LoggedBoxes::Shown);
+                                LoggedBoxes boxes = LoggedBoxes::Shown, InstallRunReport* report = nullptr);
+
+// "install 0001 (Kit A 1.0) is this pack, byte for byte": the install a run
+// found of the very pack it was given (InstallRunReport::samePack), UTF-8.
+std::string InstalledAlreadyText(const Journal& earlier);
 
 // One record as the log names it: "add NAME to TARGET", "copy NAME to
 // FOLDER", "replace NAME in TARGET", "none NAME at TARGET".

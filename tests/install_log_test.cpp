@@ -79,6 +79,27 @@ TEST_F(InstallLogTest, CompleteRunNamesEachRecordAndTheResult)
     EXPECT_EQ(shown.boxText, "Setup complete");
 }
 
+TEST_F(InstallLogTest, APackInstalledAlreadyNamesItsInstallAndChangesNothing)
+{
+    WriteBig(Data("a.big"), {{"old.txt", B("old")}});
+    WriteBig(request.packPath, {{"install.exec", Script({{"one.txt", "data\\a.big", 1, 0}})},
+                                {"one.txt", B("1")},
+                                {kPackIdentityEntryName, PackIdentityBytes({"Kit A", "1.0", "A"})}});
+    RecordingUi first;
+    ASSERT_EQ(Run(first), InstallOutcome::Complete);
+    const auto archive = ReadFile(Data("a.big"));
+    lines.clear();
+    request.installAgain = false;
+    RecordingUi shown;
+    EXPECT_EQ(Run(shown, LoggedBoxes::Silent), InstallOutcome::AlreadyInstalled);
+    EXPECT_EQ(lines, (Lines{"game: " + game.Str(), "pack: the pack",
+                            "installed already: install 0001 (Kit A 1.0) is this pack, byte for byte",
+                            "pack sha256: " + PackHash(request.packPath), "pack name: Kit A 1.0 by A",
+                            "result: not installed (installed already)"}));
+    EXPECT_TRUE(shown.events.empty());
+    EXPECT_EQ(ReadFile(Data("a.big")), archive);
+}
+
 TEST_F(InstallLogTest, StoppedRunsGiveEveryLineOfTheirBoxAndNoRecordAsDone)
 {
     struct Case {

@@ -47,6 +47,7 @@ TEST(SetupSwitchesTest, SwitchesInAnySpelling)
         std::optional<std::wstring> log;
         Args unknown;
         bool help = false;
+        bool again = false;
     };
     const Case cases[] = {
         {{}, false, std::nullopt, {}},
@@ -68,6 +69,9 @@ TEST(SetupSwitchesTest, SwitchesInAnySpelling)
         {{L"/?"}, false, std::nullopt, {}, true},
         {{L"-?", L"/s"}, true, std::nullopt, {}, true},
         {{L"/?=1", L"?"}, false, std::nullopt, {L"/?=1", L"?"}},
+        {{L"/S", L"/again"}, true, std::nullopt, {}, false, true},
+        {{L"-Again"}, false, std::nullopt, {}, false, true},
+        {{L"/AGAIN=1", L"/AGAINST"}, false, std::nullopt, {L"/AGAIN=1", L"/AGAINST"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.arguments.size() << " arguments, first "
@@ -79,6 +83,7 @@ TEST(SetupSwitchesTest, SwitchesInAnySpelling)
         EXPECT_EQ(switches.logFile, c.log);
         EXPECT_EQ(switches.unknown, c.unknown);
         EXPECT_EQ(switches.help, c.help);
+        EXPECT_EQ(switches.again, c.again);
     }
 }
 

@@ -43,9 +43,9 @@ expect_eq "/S: one line per record done" "$done_lines" "$records_line"
 [ "${records_line:-0}" -gt 0 ] || fail "/S: no record in the log"
 expect_eq "/S: the log's last line" "$(log_lines silent.log | tail -n 1)" "exit status: 0"
 
-# Other spellings of the switches; a log named with a letter beyond ASCII,
-# written in UTF-8 under that name.
-silent_run -s "-log=журнал.log"
+# Other spellings of the switches (-again: the pack is installed already);
+# a log named with a letter beyond ASCII, written in UTF-8 under that name.
+silent_run -s -again "-log=журнал.log"
 expect_eq "-s -log=: exit status" "$rc" 0
 if [ -f "$PACK_DIR/журнал.log" ]; then
     has_line журнал.log "result: complete"
@@ -129,6 +129,9 @@ PACK_DIR=$shown_pack_dir
 start_setup "$PACK_DIR" /Q /LOG=window.log
 drive main 60000 || fail "no main window with /Q /LOG"
 drive press
+# The pack is installed already: the window asks, Yes installs it again.
+drive box 60000 && [ "$(field yes_no_buttons)" = 1 ] && drive answer yes ||
+    fail "window run: no question whether to install the pack again"
 if drive box 180000; then
     expect_eq "window run: box text" "$(field text)" "Setup complete"
     drive dismiss
