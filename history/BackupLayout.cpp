@@ -61,7 +61,7 @@ std::string InstallFolderName(const Journal& journal)
 std::string InstallNamedText(const Journal& journal)
 {
     const std::string identity = DescribePackIdentity(journal.identity, false);
-    const std::string pack = !identity.empty() ? identity : os::ShownText(journal.pack);
+    const std::string pack = !identity.empty() ? identity : os::ShownText(os::PathInMessage(journal.pack));
     return "install " + InstallFolderName(journal) + (pack.empty() ? "" : " (" + pack + ")");
 }
 

@@ -52,13 +52,17 @@ for f in usr/share/man/man1/bigpatch.1 usr/share/bash-completion/completions/big
     dpkg --root="$root" -L bigpatch | grep -qx "/$f" || fail "the .deb lacks $f"
 done
 
-# Every library the tool loads comes from a package its Depends names.
+# Every library the tool loads comes from a package its Depends names (but
+# a sanitizer's runtime, which a build for the sanitizers loads and no
+# release is built with).
+sanitizers=$(sed -n 's/^BIGPATCH_SANITIZE:STRING=//p' "$build/CMakeCache.txt")
 depends=$(dpkg-deb -f "$deb" Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
 ldd "$root/usr/bin/bigpatch" | awk '/=> \//{print $3}' | while read -r lib; do
     pkg=$(dpkg -S "$(realpath "$lib")" 2>/dev/null | head -n 1 | cut -d: -f1) ||
         pkg=$(dpkg -S "$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$pkg" ] || pkg=$(dpkg -S "$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$pkg" ] || { echo "no package holds $lib"; continue; }
+    [ -n "$sanitizers" ] && [[ ${lib##*/} =~ ^lib(asan|ubsan|tsan|lsan) ]] && continue
     grep -qx "$pkg" <<<"$depends" || echo "$lib is in $pkg, which Depends does not name"
 done >deps.out
 [ -s deps.out ] && fail "Depends: $(cat deps.out)" || ok "Depends names every library's package: $(echo $depends)"
