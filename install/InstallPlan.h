@@ -27,6 +27,10 @@ class GameView;
 struct InstallRequest {
     std::string gameFolder;  // empty (game not found) or ends in a backslash
     std::string packPath = kPackFileName;
+    // How the player knows the pack, for messages and the install's journal,
+    // where that is not packPath: a pack read out of a download into memory
+    // (download/DownloadedPack.h). Empty: packPath.
+    std::string packShown = {};
     // The game as the plan and the run read it (GameView.h); null: the
     // game folder as it is. Only a restore making later installs again
     // gives one.
@@ -42,10 +46,15 @@ struct InstallRequest {
     std::vector<ArchiveEdit> edits = {};
     // False: a pack whose very bytes an install recorded in the game counts
     // as installed already, and the run stops before it changes anything
-    // (InstallOutcome::AlreadyInstalled). setup.exe installs again when
-    // pressed again, as it always did; the command line asks for --again.
+    // (InstallOutcome::AlreadyInstalled): setup.exe's window then asks, its
+    // /S refuses without /AGAIN, the command line asks for --again.
     bool installAgain = true;
 };
+
+inline const std::string& PackNamed(const InstallRequest& request)
+{
+    return request.packShown.empty() ? request.packPath : request.packShown;
+}
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);
 
