@@ -43,7 +43,7 @@ Version: $debversion
 Architecture: $arch
 Maintainer: bigpatch developers <bigpatch@localhost>
 Installed-Size: $size
-Depends: libc6, libstdc++6, libgcc-s1, libnettle8
+Depends: libc6, libstdc++6, libgcc-s1, libnettle8, libarchive13
 Section: games
 Priority: optional
 Homepage: https://localhost/bigpatch

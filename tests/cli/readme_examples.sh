@@ -60,6 +60,7 @@ GAME="$sandbox/home/.wine/drive_c/Games/FIFA 2005"
 cp -r "$WORK/demo/game" "$GAME"
 cp -r "$WORK/demo/game" "$sandbox/game"
 cp "$WORK/demo/pack/files.data" "$sandbox/home/Downloads/kits/files.data"
+(cd "$sandbox/home/Downloads/kits" && zip -q ../kits.zip files.data) || die "the download's zip"
 cp "$WORK/demo/pack/files.data" "$sandbox/files.data"
 (
     set -e

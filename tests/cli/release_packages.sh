@@ -52,12 +52,15 @@ for f in usr/share/man/man1/bigpatch.1 usr/share/bash-completion/completions/big
     dpkg --root="$root" -L bigpatch | grep -qx "/$f" || fail "the .deb lacks $f"
 done
 
-# Every library the tool loads comes from a package its Depends names (but
+# Every library the tool itself loads (those its libraries load are their
+# packages' business) comes from a package its Depends names (but
 # a sanitizer's runtime, which a build for the sanitizers loads and no
 # release is built with).
 sanitizers=$(sed -n 's/^BIGPATCH_SANITIZE:STRING=//p' "$build/CMakeCache.txt")
 depends=$(dpkg-deb -f "$deb" Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-ldd "$root/usr/bin/bigpatch" | awk '/=> \//{print $3}' | while read -r lib; do
+readelf -d "$root/usr/bin/bigpatch" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >needed.txt
+ldd "$root/usr/bin/bigpatch" | awk 'NR == FNR { needed[$1] = 1; next } $2 == "=>" && $1 in needed && $3 ~ /^\// { print $3 }' needed.txt - |
+    while read -r lib; do
     pkg=$(dpkg -S "$(realpath "$lib")" 2>/dev/null | head -n 1 | cut -d: -f1) ||
         pkg=$(dpkg -S "$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
     [ -n "$pkg" ] || pkg=$(dpkg -S "$lib" 2>/dev/null | head -n 1 | cut -d: -f1)

@@ -354,8 +354,7 @@ int CommandLoneBox(int timeoutMs) {
         return 1;
     }
     PrintBox(box, nullptr);
-    HWND ok = ::GetDlgItem(box, IDOK) ? ::GetDlgItem(box, IDOK) : ::GetDlgItem(box, IDCANCEL);
-    return PressBoxButton(box, ::GetDlgCtrlID(ok), "dismissed");
+    return PressBoxButton(box, ::GetDlgItem(box, IDOK) ? IDOK : IDCANCEL, "dismissed");
 }
 
 int CommandAnswer(const std::string& answer) {
@@ -393,21 +392,7 @@ int CommandDismiss() {
         return 1;
     }
     // A box with only an OK button answers IDOK; its button may carry either id.
-    HWND ok = ::GetDlgItem(box, IDOK);
-    if (!ok) ok = ::GetDlgItem(box, IDCANCEL);
-    ::PostMessageA(ok, BM_CLICK, 0, 0);
-    // Gone before the next command, so that a press cannot reach the window
-    // while the box still stands.
-    DWORD start = ::GetTickCount();
-    while (::IsWindow(box) && ::IsWindowVisible(box)) {
-        if (::GetTickCount() - start > 10000) {
-            std::printf("error=box still there\n");
-            return 1;
-        }
-        ::Sleep(20);
-    }
-    std::printf("dismissed=1\n");
-    return 0;
+    return PressBoxButton(box, ::GetDlgItem(box, IDOK) ? IDOK : IDCANCEL, "dismissed");
 }
 
 // A key press and release on the main window's focused control, through
