@@ -40,7 +40,7 @@ void PrintTakingOutRefused(const RestoreResult& result)
     for (const std::string& file : result.changed)
         Error(ToHost(file) + " has changed since it was installed");
     for (const UnrestorableFile& file : result.unrestorable)
-        Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
+        Error(ToHost(os::GamePathInMessage(file.relative)) + " cannot be put back: " + KeptCopy(file));
     if (result.blockedBy)
         Error(InstallNamed(*result.blockedBy) + " cannot be made again without " + InstallNamed(result.install) +
               ": " + ToHost(result.blockedWhy));
