@@ -10,7 +10,7 @@
 #include <string>
 
 #include "install/InstallRun.h"
-#include "install/InstallUi.h"
+#include "install/ForwardingInstallUi.h"
 
 // Takes one line of the log, without its line end.
 using LogLineSink = std::function<void(const std::string& line)>;
@@ -18,15 +18,13 @@ using LogLineSink = std::function<void(const std::string& line)>;
 // Passes every call on to `shown` and writes it down. A record is done when
 // the run moves on from it: its successor's step, or the first position
 // past the records; a record whose work fails is never written as done.
-class LoggingInstallUi : public InstallUi {
+class LoggingInstallUi : public ForwardingInstallUi {
 public:
     LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink);
 
     void CreateProgress(const std::string& text) override;
-    void SetProgressRange(int maximum) override;
     void StepProgress() override;
     void SetProgressPos(int position) override;
-    void DestroyProgress() override;
     void BeginWaiting(const std::string& text) override;
     void EndWaiting() override;
     void NoteProgramFiles(const std::vector<std::string>& files) override;
@@ -38,7 +36,6 @@ private:
     void RecordsDoneBefore(size_t upTo);
     void WriteBox(const std::string& text);
 
-    InstallUi& shown_;
     const InstallRecordList& records_;
     LogLineSink sink_;
     size_t steps_ = 0;
