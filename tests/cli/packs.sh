@@ -125,6 +125,20 @@ grep -q "install 0002 (Kit B 2.0) cannot be made again without install 0001 (Kit
 sums | cmp -s - three.txt || fail "a refused restore changed the game"
 diff -r journals-before $game/bigpatch-backup >/dev/null || fail "a refused restore changed the journals"
 # Kit B out: the game is Kit A then Faces on the original.
+# restore --dry-run: what would be put back, removed and made again, and
+# nothing changed; the restore then does just that.
+"$BIGPATCH" restore 2 --dry-run --game $game > dry.txt || fail "restore 2 --dry-run: $(cat dry.txt)"
+head -1 dry.txt | grep -qx "would restore install 0002 (Kit B 2.0): [0-9]* files put back, [0-9]* removed, [1-9][0-9]* made again" &&
+    grep -qx "  made again without it: install 0003 (Faces 3)" dry.txt && grep -qxF "  make again data\\zdata_03.big" dry.txt && grep -qxF "  put back data\\zdata_02.big" dry.txt &&
+    tail -1 dry.txt | grep -qx "nothing was changed (--dry-run)" || fail "restore 2 --dry-run: $(cat dry.txt)"
+"$BIGPATCH" restore 2 --dry-run --json --game $game | grep -q '"step": *"make again"' || fail "restore 2 --dry-run --json"
+"$BIGPATCH" restore --dry-run --game $game > dry-last.txt || fail "restore --dry-run"
+grep -qx "would restore install 0003 (Faces 3): [0-9]* files put back, 0 removed, 0 made again" dry-last.txt ||
+    fail "restore --dry-run: $(cat dry-last.txt)"
+"$BIGPATCH" restore --all --dry-run --game $game | grep -qx "then install 0002 (Kit B 2.0), install 0001 (Kit A 1.0), each checked when its turn comes" ||
+    fail "restore --all --dry-run"
+sums | cmp -s - three.txt || fail "a dry run changed the game"
+diff -r journals-before $game/bigpatch-backup >/dev/null || fail "a dry run changed the journals"
 "$BIGPATCH" restore 2 --game $game > out.txt || fail "restore 2"
 grep -qx "restored install 0002 (Kit B 2.0); made again without it: install 0003 (Faces 3)" out.txt || fail "restore 2: $(cat out.txt)"
 cp -r original reference
@@ -179,6 +193,13 @@ du_after=$(du -sb $game/bigpatch-backup | cut -f1)
 [ "$(awk '{print $1 "-" $2}' out.txt | tr '\n' ' ')" = "0001-pruned 0002-pruned 0003-pruned 0004-done " ] ||
     fail "history after prune: $(cat out.txt)"
 grep -q "^0003  pruned .* Faces 3 .*0 bytes of restore data, sha256 [0-9a-f]\{64\}$" out.txt || fail "history names a pruned install: $(cat out.txt)"
+# history N: what a pruned install wrote is still told, record by record.
+"$BIGPATCH" history 3 --game $game > out.txt || fail "history 3"
+[ "$(head -1 out.txt | awk '{print $1, $2}')" = "0003 pruned" ] && grep -qxF "  add data\\ini\\face.ini to data\\zdata_03.big" out.txt &&
+    grep -qx "  copy kits_readme.txt" out.txt && grep -qx "  changed kits_readme.txt" out.txt || fail "history 3: $(cat out.txt)"
+"$BIGPATCH" history 3 --json --game $game | grep -q '"entry": *"data\\\\ini\\\\face.ini"' || fail "history 3 --json"
+"$BIGPATCH" history 9 --game $game >/dev/null 2>err.txt; [ $? -eq 2 ] && grep -q "the recorded installs are 1, 2, 3, 4" err.txt ||
+    fail "history 9: $(cat err.txt)"
 cp -r $game before-again
 "$BIGPATCH" install --game $game --pack c.data >/dev/null 2>err.txt && fail "a pruned pack installed again without --again"
 grep -q "c.data is installed already: install 0003 (Faces 3)" err.txt || fail "same pack after prune: $(cat err.txt)"
