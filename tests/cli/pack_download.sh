@@ -77,7 +77,8 @@ grep -q 'two.zip holds no Third/files.data; its packs:' err || fail "the missing
 # The same for a folder that holds no files.data of its own.
 mkdir -p extracted/Home extracted/Away/deep && cp "$PACK" extracted/Home/ && cp "$PACK" extracted/Away/deep/
 "$BIGPATCH" plan --game game --pack extracted >out 2>err; [ $? = 1 ] || fail "a folder of two packs passed"
-grep -q 'extracted holds 2 packs:' err && grep -q 'pick one with --pack extracted' err ||
+grep -q 'extracted holds 2 packs:' err && grep -q '^  extracted/Away/deep/files.data$' err &&
+    grep -q '^  extracted/Home/files.data$' err && grep -q 'pick one with --pack extracted/Away/deep/files.data$' err ||
     fail "the folder's packs: $(cat err)"
 rm -r extracted/Home
 "$BIGPATCH" plan --game game --pack extracted >out 2>err || fail "a folder's one pack in a subfolder: $(cat err)"
