@@ -95,6 +95,7 @@ while IFS='|' read -r arguments expected help; do
         fail "bigpatch $arguments: second line \"$(sed -n 2p err.txt)\", not naming bigpatch $help --help"
 done <<'TABLE'
 restore 3 4|bigpatch: restore: one argument too many: 4|restore
+restore 3 -1|bigpatch: restore: one argument too many: -1|restore
 restore 1 2 3|bigpatch: restore: 2 arguments too many: 2 and 3|restore
 big list|bigpatch: big list: ARCHIVE is missing|big list
 pack check|bigpatch: pack check: PACK is missing|pack check
