@@ -27,7 +27,7 @@ rm -rf $game && cp -r original $game
 "$BIGPATCH" install --game $game --pack b.data >/dev/null || die "install of B"
 [ "$(names $game)" = SHARED.TXT ] || fail "B over A: $(names $game) (B replaces A's file, keeping its name)"
 "$BIGPATCH" restore 1 --game $game --dry-run >out 2>err || fail "restore 1 --dry-run: $(cat err)"
-grep -qF "docs\\shared.txt" out && ok "restore 1 --dry-run names the file as B makes it" ||
+grep -qF "docs/shared.txt" out && ok "restore 1 --dry-run names the file as B makes it" ||
     fail "restore 1 --dry-run: $(cat out)"
 if "$BIGPATCH" restore 1 --game $game >out 2>err; then
     [ "$(names $game)" = "$alone" ] && [ "$(cat $game/docs/$alone)" = "from B" ] &&
