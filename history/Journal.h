@@ -57,6 +57,10 @@ struct Journal {
     std::string folderName;
     JournalState state = JournalState::Staging;
     int64_t time = 0;  // seconds since 1970
+    // The ANSI code page its file names are spelt in (os/CodePage.h): 0 in
+    // journals that predate the line, whose names are taken as the run's.
+    // ReadJournalFile respells them in the run's code page.
+    int codePage = 0;
     std::string pack;  // the pack's path as the install was given it
     // The pack's name, version and author where it gives them; its size and
     // its hash (packfile/PackHash.h; HashFile's in journals written before

@@ -5,6 +5,7 @@
 
 #include "history/BackupLayout.h"
 #include "install/PathSafety.h"
+#include "os/CodePage.h"
 #include "os/File.h"
 
 namespace {
@@ -84,6 +85,9 @@ std::string SerializeJournal(const Journal& journal)
     out << kJournalMagic << "\n";
     out << "state " << JournalStateName(journal.state) << "\n";
     out << "time " << journal.time << "\n";
+    // Every name in memory is spelt in the run's code page (those read are
+    // respelt in it), so the run's is the one the names are written in.
+    out << "codepage " << os::AnsiCodePage() << "\n";
     out << "pack " << Escape(journal.pack) << "\n";
     // Lines a journal holds only when they say something: journals written
     // before them read the same.
@@ -142,6 +146,12 @@ bool ParseTimeLine(std::istringstream& words, const std::string&, Journal& journ
 {
     words >> journal.time;
     return true;
+}
+
+bool ParseCodePageLine(std::istringstream& words, const std::string&, Journal& journal)
+{
+    words >> journal.codePage;
+    return words && journal.codePage >= 1 && journal.codePage <= 65535;
 }
 
 bool ParsePackLine(std::istringstream& words, const std::string&, Journal& journal)
@@ -290,6 +300,7 @@ struct LineKind {
 
 const LineKind kLineKinds[] = {
     {"state", ParseStateLine},       {"time", ParseTimeLine},
+    {"codepage", ParseCodePageLine},
     {"pack", ParsePackLine},         {"name", ParseIdentityLine},
     {"version", ParseIdentityLine},  {"author", ParseIdentityLine},
     {"packsize", ParsePackSizeLine}, {"packhash", ParsePackHashLine},
@@ -341,5 +352,48 @@ std::optional<Journal> ReadJournalFile(const std::string& path)
     Journal journal;
     if (!ParseJournal(std::string(bytes.begin(), bytes.end()), journal))
         return std::nullopt;
+    RespellJournalNames(journal, os::AnsiCodePage(), path);
     return journal;
+}
+
+void RespellJournalNames(Journal& journal, int codePage, const std::string& path)
+{
+    const int from = journal.codePage;
+    if (from == 0 || from == codePage) {
+        journal.codePage = codePage;
+        return;
+    }
+    const auto respell = [&](std::string& name) {
+        try {
+            name = os::Utf8ToAnsi(os::AnsiToUtf8(name, from), codePage);
+        } catch (const std::runtime_error&) {
+            // The run's code page cannot show the name either: its bytes
+            // past ASCII are given as %XX, as the journal's own escapes.
+            std::string shown;
+            for (unsigned char c : name) {
+                char code[4];
+                std::snprintf(code, sizeof code, "%%%02X", c);
+                shown += c >= 0x80 || c == '%' ? std::string(code) : std::string(1, static_cast<char>(c));
+            }
+            throw FileError(path, "its file names are in code page " + std::to_string(from) + ", and \"" + shown +
+                                      "\" has no spelling in code page " + std::to_string(codePage) +
+                                      " of this run: recover, restore or prune it under code page " +
+                                      std::to_string(from));
+        }
+    };
+    for (JournalFile& f : journal.files) {
+        respell(f.relative);
+        respell(f.staged);
+        respell(f.backup);
+    }
+    respell(journal.keptPack);
+    for (ArchiveEdit& e : journal.edits)
+        respell(e.archive);
+    // The pack's path is only shown (the pack is known by its hash): one
+    // that has no spelling in this run is shown as it was written.
+    try {
+        journal.pack = os::Utf8ToAnsi(os::AnsiToUtf8(journal.pack, from), codePage);
+    } catch (const std::runtime_error&) {
+    }
+    journal.codePage = codePage;
 }

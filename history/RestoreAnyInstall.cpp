@@ -53,6 +53,10 @@ struct Version {
 // A game file the restore changes.
 struct Affected {
     std::string relative;  // as the first install that wrote it spelt it
+    // The name a later install made again gives it where it creates the file
+    // on the game without the install taken out: the spelling that installing
+    // it there gives. Empty: the file keeps the name it has.
+    std::string madeAs;
     PlannedFileKind kind = PlannedFileKind::LooseFile;
     bool existsNow = false;
     Version version;  // the one the game holds at this point of the work
@@ -313,11 +317,22 @@ public:
     {
         progress_.assign(affected_.size(), SwapProgress::Untouched);
         for (size_t i : SwapOrder()) {
-            const std::string target = game_ + affected_[i].relative;
+            const Affected& a = affected_[i];
+            const std::string target = game_ + a.relative;
             const std::string& staged = journal_.files[i].staged;
+            const std::string backup = folder_ + journal_.files[i].backup;
             try {
-                SwapFileIn(target, affected_[i].existsNow, folder_ + journal_.files[i].backup,
-                           staged.empty() ? std::string() : folder_ + staged, progress_[i]);
+                if (!staged.empty() && a.version.where == Version::Where::Staged && !a.madeAs.empty() &&
+                    a.madeAs != a.relative) {
+                    // A rename over the file would keep the name it has
+                    // (the game's names match without case): the file
+                    // leaves first, and the new one comes in under its own.
+                    SwapFileIn(target, a.existsNow, backup, std::string(), progress_[i]);
+                    SwapFileIn(game_ + a.madeAs, false, std::string(), folder_ + staged, progress_[i]);
+                } else {
+                    SwapFileIn(target, a.existsNow, backup, staged.empty() ? std::string() : folder_ + staged,
+                               progress_[i]);
+                }
             } catch (const FileError& e) {
                 throw FileStop(target, e.Cause());
             }
@@ -362,7 +377,11 @@ public:
             Journal journal = journal_;
             journal.state = JournalState::Staging;
             RollBackInstall(game_, journal);
-        } catch (...) {
+        } catch (const FileError&) {
+            // Left to the next run's recovery, which the journal leads: the
+            // failure that led here is the one reported.
+        } catch (const std::exception&) {
+            // No room to copy the journal (bad_alloc): the same.
         }
     }
 
@@ -380,7 +399,9 @@ public:
                     steps.push_back({RestoreStep::Kind::Remove, a->relative});
                 break;
             case Version::Where::Kept: steps.push_back({RestoreStep::Kind::PutBack, a->relative}); break;
-            case Version::Where::Staged: steps.push_back({RestoreStep::Kind::MakeAgain, a->relative}); break;
+            case Version::Where::Staged:
+                steps.push_back({RestoreStep::Kind::MakeAgain, a->madeAs.empty() ? a->relative : a->madeAs});
+                break;
             case Version::Where::Game: break;  // the game's own, as it stands
             }
         return steps;
@@ -448,6 +469,8 @@ private:
                 found = byKey_.find(KeyOf(planned.relative));
             }
             Affected& a = affected_[found->second];
+            if (!planned.existed)
+                a.madeAs = planned.relative;
             JournalFile& f = again.files[j];
             KeptCopyMove* move = nullptr;
             if (planned.existed) {

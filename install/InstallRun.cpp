@@ -218,7 +218,12 @@ public:
             Journal journal = journal_;
             journal.state = JournalState::Staging;  // nothing of the game left to put back
             RollBackInstall(game_, journal);
-        } catch (...) {
+        } catch (const FileError&) {
+            // What could not be put back stays named in the journal, for the
+            // next run's recovery: the failure that led here is the one
+            // reported.
+        } catch (const std::exception&) {
+            // No room to read the journal's list back (bad_alloc): the same.
         }
     }
 

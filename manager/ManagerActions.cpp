@@ -4,7 +4,7 @@
 #include <set>
 
 #include "gameindex/FileIndex.h"
-#include "gameindex/GameFilesCheck.h"
+#include "gameindex/IndexVerification.h"
 #include "history/BackupLayout.h"
 #include "history/DisableInstall.h"
 #include "history/InstallHistory.h"
@@ -21,7 +21,6 @@
 namespace manager {
 namespace {
 
-constexpr size_t kShownDifferences = 5;
 constexpr size_t kShownNames = 12;
 
 std::string Shown(const std::string& programText) { return os::ShownText(programText); }
@@ -355,29 +354,27 @@ void FreeSpace(ActionContext& context, size_t keep)
 void CheckGame(ActionContext& context)
 {
     try {
-        context.step("Checking the index against the archives...");
-        const std::string indexPath = IndexPathOf(context.game);
+        context.step("Checking the index and the header files against the archives...");
+        const GameIndexFindings findings = VerifyGameIndex(context.game);
+        // A file that cannot be read stops the check, as it stops the game.
+        if (findings.indexFailure && !findings.records)
+            throw *findings.indexFailure;
         std::vector<std::string> problems;
-        if (!os::FileExists(indexPath)) {
-            problems.push_back(Shown(indexPath) + ": there is no index");
-        } else {
-            const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
-            if (onDisk != BuildFileIndex(DataFolderOf(context.game)))
-                problems.push_back(Shown(indexPath) + ": does not match the game's archives (fat rebuild makes it anew)");
-        }
-        context.step("Checking the header files...");
-        size_t headers = 0;
-        for (const std::string& archive : NumberedArchives(context.game)) {
-            if (!os::FileExists(HeaderFilePath(archive))) continue;
-            ++headers;
-            const std::vector<std::string> differences = HeaderFileDifferences(archive, kShownDifferences);
-            if (!differences.empty())
-                problems.push_back(Shown(HeaderFilePath(archive)) + ": does not describe its archive (" +
-                                   Shown(differences.front()) + "; fat rebuild --bh rewrites it)");
+        if (!findings.indexPresent)
+            problems.push_back(Shown(findings.indexPath) + ": there is no index");
+        else if (!findings.IndexMatches())  // an index not even read as one among them
+            problems.push_back(Shown(findings.indexPath) +
+                               ": does not match the game's archives (fat rebuild makes it anew)");
+        for (const HeaderFileFindings& header : findings.headerFiles) {
+            if (header.failure)
+                throw *header.failure;
+            if (!header.differences.empty())
+                problems.push_back(Shown(header.path) + ": does not describe its archive (" +
+                                   Shown(header.differences.front()) + "; fat rebuild --bh rewrites it)");
         }
         if (problems.empty()) {
-            context.tell("The game's index matches its archives, and so do its " + std::to_string(headers) +
-                             " header files.",
+            context.tell("The game's index matches its archives, and so do its " +
+                             std::to_string(findings.headerFiles.size()) + " header files.",
                          BoxIcon::Information);
             context.step("The game checks out.");
         } else {

@@ -97,4 +97,27 @@ TEST_F(InstallHistoryGameTest, APrunedInstallIsStillThePacksInstall)
     EXPECT_FALSE(history.InstallOfPack((root / "missing.data").string()));
 }
 
+// Only an install that stands is the pack's: one cut off before it was
+// done (as a window reads the history, before any run finishes it) and a
+// restore's journal are not.
+TEST_F(InstallHistoryGameTest, AnInstallCutOffOrARestoreIsNoInstallOfThePack)
+{
+    const std::string game = Installed(Packs());
+    std::vector<Journal> journals = InstallHistory(game).All();
+    ASSERT_EQ(journals.size(), 3u);
+    ASSERT_FALSE(journals[0].packHash.empty());
+    ASSERT_EQ(InstallHistory(game, journals).InstallOfPack(packPath)->number, 1);
+    for (const JournalState state : {JournalState::Staging, JournalState::Swapping, JournalState::Restoring}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        std::vector<Journal> cut = journals;
+        cut[0].state = state;
+        EXPECT_FALSE(InstallHistory(game, cut).InstallOfPack(packPath));
+        // The other packs' installs are found still.
+        EXPECT_EQ(InstallHistory(game, cut).InstallOfPack(faces)->number, 3);
+    }
+    std::vector<Journal> restore = journals;
+    restore[0].removes = "0002";
+    EXPECT_FALSE(InstallHistory(game, restore).InstallOfPack(packPath));
+}
+
 }  // namespace
