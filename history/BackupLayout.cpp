@@ -65,6 +65,14 @@ std::string InstallNamedText(const Journal& journal)
     return "install " + InstallFolderName(journal) + (pack.empty() ? "" : " (" + pack + ")");
 }
 
+std::string SamePackText(const Journal& earlier, const std::string& named)
+{
+    std::string text = named + " is this pack, byte for byte";
+    if (earlier.state == JournalState::Disabled)
+        text += ", disabled (bigpatch enable " + std::to_string(earlier.number) + " installs it again)";
+    return text;
+}
+
 int InstallNumberOf(const std::string& name)
 {
     constexpr size_t kMostDigits = 9;  // kLargestInstallNumber's

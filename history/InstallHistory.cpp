@@ -15,7 +15,9 @@ bool CountsFor(const Journal& journal, HistoryQuestion question)
         return false;
     switch (journal.state) {
     case JournalState::Done: return question != HistoryQuestion::Enable;
-    case JournalState::Disabled: return question == HistoryQuestion::RestoreN || question == HistoryQuestion::Enable;
+    case JournalState::Disabled:
+        return question == HistoryQuestion::RestoreN || question == HistoryQuestion::Enable ||
+               question == HistoryQuestion::SamePack;
     case JournalState::Pruned:
         return question != HistoryQuestion::Restore && question != HistoryQuestion::Prune &&
                question != HistoryQuestion::Enable;

@@ -8,7 +8,7 @@
 //   state of the record    restore  restore N  owners  prune  same pack  enable
 //   done install           yes      yes        yes     yes    yes        no
 //   pruned install         no       yes (1)    yes     no     yes        no
-//   disabled install       no       yes (2)    no      no     no         yes
+//   disabled install       no       yes (2)    no      no     yes (3)    yes
 //   restore not finished   no       no         no      no     no         no
 //   staging, swapping, ... no       no         no      no     no         no
 //   unreadable journal     no       no         no      no     no         no
@@ -16,6 +16,8 @@
 // (1) found, to say that it was pruned; it cannot be taken out.
 // (2) nothing of it is in the game: restore N drops its record and its kept
 //     pack. Prune leaves it alone, since its kept pack is what enables it.
+// (3) its pack installed beside it would stand twice once it is enabled:
+//     enable it instead (an install with --again still may).
 // A pruned install's restore data is gone, but its record stays: what it
 // wrote is still in the game and still its own.
 

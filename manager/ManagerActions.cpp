@@ -108,8 +108,8 @@ void InstallPack(ActionContext& context, const std::string& pack)
         } catch (const FileError&) {
         }
         if (earlier)
-            questions.push_back("It is installed already: " + InstallNamed(*earlier) +
-                                " is this pack, byte for byte; every entry it adds would stand twice.");
+            questions.push_back("It is installed already: " + SamePackText(*earlier, InstallNamed(*earlier)) +
+                                "; every entry it adds would stand twice.");
     }
     if (!questions.empty()) {
         std::string text = Shown(pack) + ":\n";

@@ -164,5 +164,5 @@ InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string
 
 std::string InstalledAlreadyText(const Journal& earlier)
 {
-    return InstallNamedText(earlier) + " is this pack, byte for byte";
+    return SamePackText(earlier, InstallNamedText(earlier));
 }

@@ -34,7 +34,7 @@ TEST(InstallHistoryTest, WhichInstallsCountForEachQuestion)
     const Row rows[] = {
         {"a done install", Record(1, JournalState::Done), true, true, true, true, true, false},
         {"a pruned install", Record(1, JournalState::Pruned), false, true, true, false, true, false},
-        {"a disabled install", Record(1, JournalState::Disabled), false, true, false, false, false, true},
+        {"a disabled install", Record(1, JournalState::Disabled), false, true, false, false, true, true},
         {"a done restore, its bookkeeping left", Record(1, JournalState::Done, true, true), false, false, false,
          false, false, false},
         {"a restore cut off", Record(1, JournalState::Swapping, true, true), false, false, false, false, false, false},

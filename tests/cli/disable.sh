@@ -127,6 +127,9 @@ refused 2 "bigpatch: enable: N is missing" enable
 refused 1 "install 0002 (Faces 3) is disabled already; nothing was changed" disable 2
 refused 1 "install 0003 (Fouls 1) is not disabled (it is done); nothing was changed" enable 3
 refused 1 "install 0002 (Faces 3) is disabled already" top 2
+# Its pack installed beside it would stand twice once it is enabled.
+refused 1 "c.data is installed already: install 0002 (Faces 3) is this pack, byte for byte, disabled (bigpatch enable 2 installs it again); nothing was changed" install --pack c.data
+refused 1 "c.data is installed already: install 0002 (Faces 3) is this pack, byte for byte, disabled (bigpatch enable 2 installs it again); install would change nothing" plan --pack c.data
 echo damage >>$game/bigpatch-backup/0002/pack
 refused 1 "cannot be enabled: the copy it kept of its pack, $game/bigpatch-backup/0002/pack, is no longer the pack it installed" enable 2
 rm $game/bigpatch-backup/0002/pack
