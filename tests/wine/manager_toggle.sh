@@ -82,5 +82,6 @@ expect_eq "top refused: the boxes" "$(checks)" "0001|checked 0004|checked 0005|c
 
 mdrive close
 mdrive gone 20000 || fail "the window does not close"
-[ "$(wait_manager)" = 0 ] && pass "the manager ends with status 0" || fail "the manager's exit status"
+wait_manager
+[ "$MANAGER_RC" = 0 ] && pass "the manager ends with status 0" || fail "the manager's exit status"
 finish
