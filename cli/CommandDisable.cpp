@@ -72,12 +72,10 @@ void WarnUnfinished(const RestoreResult& result)
 
 int Disable(const std::string& gameOption, const std::string& numberText)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const RestoreResult result = DisableInstall(game, InstallNumberTyped(numberText));
     if (result.status != RestoreResult::Status::Restored)
         return ReportDisable(game, numberText, result, "disabled", "disable");

@@ -88,12 +88,10 @@ void PrintWouldRestore(const std::string& game, const RestoreResult& result, con
 
 int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     int undone = 0;
     int status = kExitOk;  // failed once any file could not be put back
     for (;;) {
@@ -160,12 +158,10 @@ int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bo
 // restore N: install N taken out, every later one made again without it.
 int RestoreNumber(const std::string& gameOption, const std::string& numberText, bool dryRun, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const int number = InstallNumberTyped(numberText);
     // Not a number at all: no install has it, which the listing shows.
     const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0, dryRun);
@@ -263,12 +259,10 @@ std::string WriteText(const Journal& journal, const JournalWrite& w)
 // history N: what install N wrote, record by record, and the files it changed.
 int HistoryOf(const std::string& gameOption, const std::string& numberText, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const InstallHistory& history = entry->History();
     const int number = InstallNumberTyped(numberText);
     const Journal* install = nullptr;
@@ -319,13 +313,11 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
 
 int History(const std::string& gameOption, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
     // The journals are read whole, never half-written by a running install.
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const InstallHistory& history = entry->History();
     const std::vector<Journal>& journals = history.All();
     nlohmann::json installs = nlohmann::json::array();
