@@ -8,6 +8,7 @@
 #include "app/LogFile.h"
 #include "app/SetupRun.h"
 #include "install/GameFolder.h"
+#include "install/LockHolder.h"
 #include "setup/SetupSwitches.h"
 #include "install/SilentInstallUi.h"
 #include "os/Utf16.h"
@@ -67,6 +68,9 @@ BOOL CInstallerApp::InitInstance() {
     ::InitCommonControlsEx(&controls);
 
     CWinApp::InitInstance();
+    // What a second bigpatch, waiting for the game, says is holding it.
+    SetLockHolderProgram("setup");
+    SetLockHolderAction("install");
 
     const SetupSwitches switches = ReadSetupSwitches(SplitCommandLine(::GetCommandLineW()));
     std::unique_ptr<CLogFile> log;

@@ -13,6 +13,7 @@
 #include "cli/NumberOption.h"
 #include "cli/ShellCompletion.h"
 #include "cli/UsageMistakes.h"
+#include "install/LockHolder.h"
 #include "os/CodePage.h"
 #include "os/Console.h"
 #include "os/Utf16.h"
@@ -76,6 +77,11 @@ void NameCommandsInHelp(CLI::App& command)
 int Run(int argc, const char* const* argv)
 {
     g_exitStatus = kExitOk;
+    // What a second bigpatch, waiting for the game, says is holding it.
+    std::string words;
+    for (int i = 1; i < argc; ++i) words += (i > 1 ? " " : "") + std::string(argv[i]);
+    SetLockHolderProgram("bigpatch");
+    SetLockHolderAction(words);
     CLI::App app{"bigpatch: installs FIFA 2005 content packs (files.data) and works with the\n"
                  "game's BIG archives, its file index data\\fifa.fat and RefPack data.",
                  "bigpatch"};

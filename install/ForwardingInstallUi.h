@@ -17,6 +17,7 @@ public:
     void SetProgressPos(int position) override { shown_.SetProgressPos(position); }
     void DestroyProgress() override { shown_.DestroyProgress(); }
     void BeginWaiting(const std::string& text) override { shown_.BeginWaiting(text); }
+    bool WaitCancelled() override { return shown_.WaitCancelled(); }
     void EndWaiting() override { shown_.EndWaiting(); }
     void NoteProgramFiles(const std::vector<std::string>& files) override { shown_.NoteProgramFiles(files); }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "install/GamePath.h"
+#include "install/LockHolder.h"
 #include "os/File.h"
 
 namespace {
@@ -70,10 +72,13 @@ bool IsFile(const std::string& path)
     }
 }
 
-// The waiting notice, shown at most once and always taken down again.
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// The waiting notice, up while the command waits and always taken down
+// again; shown again when the holder it names is another one now.
 class WaitingNotice {
 public:
-    explicit WaitingNotice(InstallUi& ui) : ui_(ui) {}
+    WaitingNotice(InstallUi& ui, std::string holderPath) : ui_(ui), holderPath_(std::move(holderPath)) {}
     ~WaitingNotice()
     {
         if (shown_)
@@ -81,14 +86,21 @@ public:
     }
     void Show()
     {
-        if (!shown_)
-            ui_.BeginWaiting(kLockWaitingText);
+        const std::string text = LockWaitingText(ReadLockHolder(holderPath_), Now());
+        if (!shown_ || text != text_)
+            ui_.BeginWaiting(text);
         shown_ = true;
+        text_ = text;
     }
+    // "held by bigpatch (process 1234, since 02:41: install ...)", read
+    // again now.
+    std::string HeldBy() const { return "held by " + LockHolderText(ReadLockHolder(holderPath_), Now()); }
 
 private:
     InstallUi& ui_;
+    std::string holderPath_;
     bool shown_ = false;
+    std::string text_;
 };
 
 }  // namespace
@@ -96,6 +108,16 @@ private:
 std::string GameLockPath(const std::string& gameFolder)
 {
     return gameFolder + kBackupFolderName + kLockFileName;
+}
+
+std::string LockHolderPath(const std::string& gameFolder)
+{
+    return gameFolder + kBackupFolderName + kLockHolderFileName;
+}
+
+std::string LockWaitingText(const std::optional<LockHolder>& holder, int64_t now)
+{
+    return std::string(kLockWaitingText) + " held by " + LockHolderText(holder, now);
 }
 
 milliseconds GameLockWait()
@@ -115,7 +137,7 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
     const std::string path = GameLockPath(gameFolder);
     const milliseconds wait = GameLockWait();
     const Clock::time_point deadline = DeadlineAfter(Clock::now(), wait);
-    WaitingNotice notice(ui);
+    WaitingNotice notice(ui, LockHolderPath(gameFolder));
     int folderVanished = 0;
     for (;;) {
         if (!os::FolderExists(backups_)) {
@@ -142,13 +164,21 @@ GameLock::GameLock(const std::string& gameFolder, Folder folder, InstallUi& ui)
                 std::this_thread::sleep_for(std::min<Clock::duration>(kPollEvery, deadline - Clock::now()));
             continue;
         }
-        if (lock_)
+        if (lock_) {
+            holderPath_ = LockHolderPath(gameFolder);
+            WriteLockHolder(holderPath_);
             return;
+        }
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             throw FileError(path,
-                            "another install or restore is working on this game, still after " + Seconds(wait) +
-                                " of waiting; try again when it has finished",
+                            "another install or restore is working on this game, " + notice.HeldBy() +
+                                ", still after " + Seconds(wait) + " of waiting; try again when it has finished",
+                            FileErrorKind::SharingViolation);
+        if (ui.WaitCancelled())
+            throw FileError(path,
+                            "another install or restore is working on this game, " + notice.HeldBy() +
+                                "; the wait for it was cancelled",
                             FileErrorKind::SharingViolation);
         notice.Show();
         std::this_thread::sleep_for(std::min<Clock::duration>(kPollEvery, deadline - now));
@@ -159,6 +189,8 @@ GameLock::~GameLock()
 {
     if (!lock_)
         return;
+    // Gone before the lock, so that it never names the next holder wrongly.
+    RemoveLockHolder(holderPath_);
     lock_.reset();
     // Another command may have made its lock in the folder meanwhile; then
     // the folder stays, as it should.

@@ -19,26 +19,38 @@
 // folder alone; the lock's release then removes both. The journal code needs
 // to call nothing.
 //
-// A command that finds the lock held tells its user it is waiting, waits up
-// to the lock wait (10 seconds; BIGPATCH_LOCK_WAIT_MS in the environment, in
-// milliseconds, sets another, for tests), and then fails with a file error
-// naming the lock file, having changed nothing.
+// Its holder writes who it is beside it, in "bigpatch-backup\lock-holder"
+// (install/LockHolder.h), and removes that as it lets go.
+//
+// A command that finds the lock held tells its user it is waiting and for
+// whom (the holder's record, read again as it waits), waits up to the lock
+// wait (10 seconds; BIGPATCH_LOCK_WAIT_MS in the environment, in
+// milliseconds, sets another, for tests) or until its user cancels the wait
+// (InstallUi::WaitCancelled), and then fails with a file error naming the
+// lock file and the holder, having changed nothing.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "install/ForwardingInstallUi.h"
+#include "install/LockHolder.h"
 #include "os/FileLock.h"
 
 inline constexpr char kLockFileName[] = "lock";
 // The notice while a command waits for the lock (on the console, and in the
-// window's progress window).
+// window's progress window), before the holder it names.
 inline constexpr char kLockWaitingText[] = "Waiting for another install to finish...";
 
-// Where the lock of `gameFolder` lives.
+// Where the lock of `gameFolder` lives, and its holder's record.
 std::string GameLockPath(const std::string& gameFolder);
+std::string LockHolderPath(const std::string& gameFolder);
+
+// The whole notice: "Waiting for another install to finish... held by
+// bigpatch-manager (process 1234, since 02:41: disable install 3)".
+std::string LockWaitingText(const std::optional<LockHolder>& holder, int64_t now);
 
 // How long a command waits for the lock: for a test, another wait than the
 // environment's or the default (nullopt: those again).
@@ -69,6 +81,7 @@ private:
     std::string FolderName() const { return backups_.substr(0, backups_.size() - 1); }
 
     std::string backups_;  // with its closing separator
+    std::string holderPath_;
     std::unique_ptr<os::FileLock> lock_;
 };
 

@@ -29,8 +29,14 @@ public:
     // before anything else is shown. Never called when no one else holds
     // it, so that the progress display's calls are then as above. A user
     // interface with nowhere to show it may leave both as they are.
+    // BeginWaiting comes again, with a new text, when the holder it names
+    // is another one now.
     virtual void BeginWaiting(const std::string& text) { (void)text; }
     virtual void EndWaiting() {}
+    // Asked from the waiting thread while it waits: true once the player
+    // gave up waiting (a Cancel button), which ends the wait as its end of
+    // time does. Called from the thread that waits, whichever that is.
+    virtual bool WaitCancelled() { return false; }
 
     // Once the plan holds and before anything changes: the program files
     // (install/ProgramFiles.h) the install puts into the game folder, each

@@ -11,6 +11,7 @@
 
 #include "framework/WinApp.h"
 #include "framework/Wnd.h"
+#include "install/LockHolder.h"
 #include "manager/ManagerWnd.h"
 
 namespace {
@@ -26,6 +27,7 @@ public:
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
         ::InitCommonControlsEx(&controls);
         CWinApp::InitInstance();
+        SetLockHolderProgram("bigpatch-manager");
         // The file dialog and the folder chooser are the shell's, which
         // wants the thread in a single-threaded apartment.
         m_com = SUCCEEDED(::CoInitialize(nullptr));

@@ -10,6 +10,7 @@
 #include "framework/MessageBox.h"
 #include "gameindex/FileIndex.h"
 #include "install/GameFolder.h"
+#include "install/LockHolder.h"
 #include "manager/ManagerSettings.h"
 #include "manager/TextWnd.h"
 #include "os/File.h"
@@ -69,9 +70,14 @@ int PlayerBox(HWND owner, const std::string& utf8, UINT type)
 
 // The install run's user interface in the manager's window: the progress
 // bar and the status line under the list, and boxes owned by the window.
+// While another bigpatch holds the game, the status line names it and the
+// "Stop waiting" button stands where the bar was; its click ends the wait.
 class CManagerUi : public InstallUi {
 public:
-    CManagerUi(HWND owner, HWND status, HWND progress) : m_owner(owner), m_status(status), m_progress(progress) {}
+    CManagerUi(HWND owner, HWND status, HWND progress, HWND stopWaiting)
+        : m_owner(owner), m_status(status), m_progress(progress), m_stopWaiting(stopWaiting)
+    {
+    }
 
     void CreateProgress(const std::string& text) override
     {
@@ -88,9 +94,19 @@ public:
     void DestroyProgress() override { ::SendMessageW(m_progress, PBM_SETPOS, 0, 0); }
     void BeginWaiting(const std::string& text) override
     {
-        ::SetWindowTextW(m_status, (WideProgramText(text) + L" (another bigpatch holds the game's backup folder)").c_str());
+        ::SetWindowTextW(m_status, (WideProgramText(text) + L". Stop waiting gives up; nothing is changed.").c_str());
+        ::ShowWindow(m_progress, SW_HIDE);
+        ::ShowWindow(m_stopWaiting, SW_SHOWNA);
     }
-    void EndWaiting() override { ::SetWindowTextW(m_status, L""); }
+    void EndWaiting() override
+    {
+        ::ShowWindow(m_stopWaiting, SW_HIDE);
+        ::ShowWindow(m_progress, SW_SHOWNA);
+        ::SetWindowTextW(m_status, L"");
+    }
+    // From the window's thread (the button); read on the worker's.
+    void StopWaiting() { ::InterlockedExchange(&m_stop, 1); }
+    bool WaitCancelled() override { return ::InterlockedCompareExchange(&m_stop, 0, 0) != 0; }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override
     {
         UINT type = MB_OK;
@@ -105,7 +121,8 @@ public:
     }
 
 private:
-    HWND m_owner, m_status, m_progress;
+    HWND m_owner, m_status, m_progress, m_stopWaiting;
+    volatile LONG m_stop = 0;
 };
 
 }  // namespace
@@ -199,6 +216,9 @@ void CManagerWnd::MakeControls()
     ::SendMessageW(m_list, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
     m_status = child(0, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE, IDC_MANAGER_STATUS);
     m_progress = child(0, PROGRESS_CLASSW, L"", PBS_SMOOTH, IDC_MANAGER_PROGRESS);
+    // Shown only while an action waits for another bigpatch.
+    m_stopWaiting = child(0, L"BUTTON", L"&Stop waiting", WS_TABSTOP | BS_PUSHBUTTON, IDC_MANAGER_STOP_WAITING);
+    ::ShowWindow(m_stopWaiting, SW_HIDE);
     ::DragAcceptFiles(m_hWnd, TRUE);
 }
 
@@ -245,7 +265,7 @@ void CManagerWnd::Layout(int width, int height)
     HDC dc = ::GetDC(m_hWnd);
     HGDIOBJ old = ::SelectObject(dc, m_font);
     int x = gap, y = gap;
-    HDWP moves = ::BeginDeferWindowPos(static_cast<int>(m_buttons.size()) + 3);
+    HDWP moves = ::BeginDeferWindowPos(static_cast<int>(m_buttons.size()) + 4);
     for (HWND button : m_buttons) {
         const std::wstring text = WindowText(button);
         RECT r{0, 0, 0, 0};
@@ -270,6 +290,8 @@ void CManagerWnd::Layout(int width, int height)
                              statusHeight, SWP_NOZORDER);
     moves = ::DeferWindowPos(moves, m_progress, nullptr, width - gap - barWidth, statusTop + statusHeight / 6,
                              barWidth, statusHeight * 2 / 3, SWP_NOZORDER);
+    moves = ::DeferWindowPos(moves, m_stopWaiting, nullptr, width - gap - barWidth, statusTop, barWidth, statusHeight,
+                             SWP_NOZORDER);
     ::EndDeferWindowPos(moves);
 }
 
@@ -413,6 +435,12 @@ bool CManagerWnd::PreTranslateMessage(MSG* msg)
         case VK_F5:
             Refresh();
             return true;
+        case VK_ESCAPE:
+            if (m_worker && ::IsWindowVisible(m_stopWaiting)) {
+                OnStopWaiting();
+                return true;
+            }
+            break;
         case VK_SPACE:
             if (focus == m_list) {
                 OnToggle(Selected());
@@ -446,11 +474,13 @@ bool CManagerWnd::StartAction(const std::wstring& name, std::function<void(manag
     if (m_worker) return false;
     auto worker = std::make_unique<Worker>();
     worker->window = m_hWnd;
-    worker->shown = std::make_unique<CManagerUi>(m_hWnd, m_status, m_progress);
+    worker->shown = std::make_unique<CManagerUi>(m_hWnd, m_status, m_progress, m_stopWaiting);
     worker->ui = std::make_unique<CUiThreadInstallUi>(m_hWnd, *worker->shown);
     worker->work = std::move(work);
     worker->game = m_game;
     m_worker = std::move(worker);
+    // What another bigpatch, waiting for the game, says is holding it.
+    SetLockHolderAction(Utf8Text(name));
     ::SetWindowTextW(m_status, (name + L"...").c_str());
     ::SendMessageW(m_progress, PBM_SETPOS, 0, 0);
     EnableControls();
@@ -515,6 +545,8 @@ void CManagerWnd::WaitForAction()
 LRESULT CManagerWnd::OnActionDone(WPARAM, LPARAM)
 {
     WaitForAction();
+    ::ShowWindow(m_stopWaiting, SW_HIDE);
+    ::ShowWindow(m_progress, SW_SHOWNA);
     ::SendMessageW(m_progress, PBM_SETPOS, 0, 0);
     if (m_closeWhenDone) {
         SaveSettings();
@@ -529,6 +561,13 @@ LRESULT CManagerWnd::OnActionDone(WPARAM, LPARAM)
 LRESULT CManagerWnd::OnRunOnUiThread(WPARAM, LPARAM lParam)
 {
     return RunSentCall(lParam);
+}
+
+void CManagerWnd::OnStopWaiting()
+{
+    if (!m_worker) return;
+    m_worker->shown->StopWaiting();
+    ::SetWindowTextW(m_status, L"Giving up the wait...");
 }
 
 void CManagerWnd::OnInstall()
@@ -557,7 +596,7 @@ void CManagerWnd::InstallFile(const std::wstring& path)
         PlayerBox(m_hWnd, Utf8Text(path) + ": " + e.what() + "\nNothing was changed.", MB_OK | MB_ICONSTOP);
         return;
     }
-    StartAction(L"Installing", [pack](manager::ActionContext& context) { manager::InstallPack(context, pack); });
+    StartAction(L"Installing " + path, [pack](manager::ActionContext& context) { manager::InstallPack(context, pack); });
 }
 
 LRESULT CManagerWnd::OnDropFiles(WPARAM wParam, LPARAM)
@@ -608,7 +647,7 @@ void CManagerWnd::OnRemove()
                                  "again without it.";
     if (PlayerBox(m_hWnd, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     const int number = journal.number;
-    StartAction(L"Removing", [number](manager::ActionContext& context) { manager::RemoveInstall(context, number); });
+    StartAction(L"Removing install " + std::to_wstring(number), [number](manager::ActionContext& context) { manager::RemoveInstall(context, number); });
 }
 
 void CManagerWnd::OnToggle(const InstallRow* row)
@@ -616,10 +655,10 @@ void CManagerWnd::OnToggle(const InstallRow* row)
     if (m_worker || !row || row->journal.IsRestore()) return;
     const int number = row->journal.number;
     if (row->journal.state == JournalState::Done)
-        StartAction(L"Disabling",
+        StartAction(L"Disabling install " + std::to_wstring(number),
                     [number](manager::ActionContext& context) { manager::DisableInstallAction(context, number); });
     else if (row->journal.state == JournalState::Disabled)
-        StartAction(L"Enabling",
+        StartAction(L"Enabling install " + std::to_wstring(number),
                     [number](manager::ActionContext& context) { manager::EnableInstallAction(context, number); });
 }
 
@@ -628,7 +667,7 @@ void CManagerWnd::OnMoveToTop()
     const InstallRow* row = Selected();
     if (m_worker || !row || row->journal.state != JournalState::Done || row->journal.IsRestore()) return;
     const int number = row->journal.number;
-    StartAction(L"Moving to the top",
+    StartAction(L"Moving install " + std::to_wstring(number) + L" to the top",
                 [number](manager::ActionContext& context) { manager::MoveToTopAction(context, number); });
 }
 

@@ -54,6 +54,7 @@ public:
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_CONFLICTS, OnConflicts)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_REFRESH, Refresh)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_GAME, OnChooseGame)
+        ON_CONTROL(BN_CLICKED, IDC_MANAGER_STOP_WAITING, OnStopWaiting)
     END_MSG_MAP()
 
 private:
@@ -94,6 +95,8 @@ private:
     void OnDetails();
     void OnConflicts();
     void OnChooseGame();
+    // Ends the running action's wait for another bigpatch.
+    void OnStopWaiting();
 
     LRESULT OnSize(WPARAM wParam, LPARAM lParam);
     LRESULT OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam);
@@ -115,6 +118,7 @@ private:
     HWND m_list = nullptr;
     HWND m_status = nullptr;
     HWND m_progress = nullptr;
+    HWND m_stopWaiting = nullptr;
     HWND m_tooltip = nullptr;
     std::vector<HWND> m_buttons;
     HFONT m_font = nullptr;

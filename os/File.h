@@ -81,6 +81,11 @@ bool SameEntry(const std::string& path, const std::string& other);
 // The whole file's bytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
+// A small notice another process keeps (os/FileSystem.h OpenNoticeToRead:
+// no link followed, no pipe waited for, the writer never kept out), whole;
+// FileError for one of more than `limit` bytes, as for any failure.
+std::vector<uint8_t> ReadNotice(const std::string& path, size_t limit);
+
 // A file open for reading with positioned reads; closed by the destructor.
 // Only a regular file opens: anything else (a pipe, a device) fails at once
 // with the cause "cannot open: not a regular file", never waiting for

@@ -22,6 +22,9 @@
 
 namespace os {
 
+// This process's id, as the system and its task list show it.
+uint32_t CurrentProcessId();
+
 class FileLock {
 public:
     // Takes the lock at `path` if no other holder has it; null when one

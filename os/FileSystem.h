@@ -61,6 +61,11 @@ bool SameEntry(const std::string& hostA, const std::string& hostB);
 // open never waits for a pipe's other end.
 ErrorCode OpenToRead(const std::string& host, intptr_t& handle);
 ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size);
+// The same for a notice another process keeps beside its work (a lock's
+// holder record): the entry itself, never what a link leads to (a link is
+// refused as kNotRegularFile), and on Windows with every sharing allowed, so
+// that its writer is never kept from replacing or removing it.
+ErrorCode OpenNoticeToRead(const std::string& host, intptr_t& handle);
 // Up to `count` bytes at `offset`; `got` is 0 at the end of the file.
 ErrorCode ReadAt(intptr_t handle, uint64_t offset, void* buffer, size_t count, size_t& got);
 // Creates a new file; an entry of that name, even a link, is never opened

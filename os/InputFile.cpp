@@ -65,4 +65,30 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+std::vector<uint8_t> ReadNotice(const std::string& path, size_t limit)
+{
+    const std::string host = HostPath(path);
+    intptr_t handle = sys::kNoHandle;
+    if (const sys::ErrorCode error = sys::OpenNoticeToRead(host, handle))
+        throw sys::Failure(path, "cannot open", error);
+    // One byte past the limit tells a file too long from one just long enough.
+    std::vector<uint8_t> bytes(limit + 1);
+    size_t have = 0;
+    sys::ErrorCode error = 0;
+    while (have < bytes.size()) {
+        size_t got = 0;
+        if ((error = sys::ReadAt(handle, have, bytes.data() + have, bytes.size() - have, got)) != 0 || got == 0)
+            break;
+        have += got;
+    }
+    sys::Close(handle);
+    if (error != 0)
+        throw sys::Failure(path, "cannot read", error);
+    if (have > limit)
+        throw FileError(path, "cannot read: the file is longer than " + std::to_string(limit) + " bytes",
+                        FileErrorKind::Other);
+    bytes.resize(have);
+    return bytes;
+}
+
 }  // namespace os

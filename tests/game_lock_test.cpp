@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
 #include "install/InstallRun.h"
+#include "install/LockHolder.h"
 #include "install/SilentInstallUi.h"
 #include "os/FileLock.h"
 
@@ -116,8 +118,13 @@ struct Signal {
     }
 };
 
+// What the holder below says of itself.
+constexpr char kHolderProgram[] = "bigpatch-manager";
+constexpr char kHolderAction[] = "disable install 3";
+
 // A child process that takes the game's lock, says so, and holds it until
-// told to let go (or until it is killed, or the test is gone).
+// told to let go (or until it is killed, or the test is gone). It names
+// itself as the manager would.
 struct Holder {
     pid_t pid = -1;
     Signal held, letGo;
@@ -128,6 +135,8 @@ struct Holder {
         pid = fork();
         if (pid == 0) {
             letGo.CloseEnd(1);
+            SetLockHolderProgram(kHolderProgram);
+            SetLockHolderAction(kHolderAction);
             SilentInstallUi ui;
             int status = 0;
             try {
@@ -221,12 +230,37 @@ protected:
         return RunInstall(request, records, ui);
     }
 
-    // The game as it was, but for the lock file a holder keeps.
+    // The game as it was, but for the lock file a holder keeps and its record.
     std::map<std::string, Bytes> GameWithoutTheLock() const
     {
         std::map<std::string, Bytes> files = Snapshot(root / "game");
         files.erase((fs::path("bigpatch-backup") / "lock").string());
+        files.erase((fs::path("bigpatch-backup") / "lock-holder").string());
         return files;
+    }
+
+    // How a waiter names `holder`, read from its record: "bigpatch-manager
+    // (process 1234, since 02:41: disable install 3)", worked out here
+    // from the clock on its own.
+    std::string HolderNamed(const Holder& holder) const
+    {
+        const std::optional<LockHolder> record = ReadLockHolder(LockHolderPath(Game()));
+        EXPECT_TRUE(record.has_value());
+        if (!record)
+            return "(no record)";
+        EXPECT_EQ(record->program, kHolderProgram);
+        EXPECT_EQ(record->process, static_cast<uint32_t>(holder.pid));
+        EXPECT_EQ(record->action, kHolderAction);
+        const std::time_t now = std::time(nullptr);
+        EXPECT_LE(record->since, now);
+        EXPECT_GE(record->since, now - 60);
+        const std::time_t since = record->since;
+        std::tm local{};
+        localtime_r(&since, &local);
+        char when[16];
+        std::strftime(when, sizeof when, "%H:%M", &local);
+        return std::string(kHolderProgram) + " (process " + std::to_string(holder.pid) + ", since " + when + ": " +
+               kHolderAction + ")";
     }
 
     fs::path root;
@@ -298,14 +332,18 @@ TEST_F(GameLockTest, AnInstallWhileAnotherProcessHoldsTheGameFailsNamingTheLockA
     const std::string game = FreshGame();
     Holder holder(game);
 
+    const std::string named = HolderNamed(holder);
+
     const Tool::Result r = Tool(Install(0), root / "install", "300").Finish();
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(Contains(r.out, "Setup complete")) << r.out;
-    EXPECT_TRUE(Contains(r.err, std::string(kLockWaitingText) + "\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, std::string(kLockWaitingText) + " held by " + named + "\n")) << r.err;
     EXPECT_TRUE(Contains(r.err, FileErrorBoxText(LockNamedByTool(), "another install or restore is working on "
-                                                                     "this game, still after 0.3 seconds of waiting; "
+                                                                     "this game, held by " + named +
+                                                                     ", still after 0.3 seconds of waiting; "
                                                                      "try again when it has finished")))
         << r.err;
+    std::printf("with the holder's record:\n%s", r.err.c_str());
     EXPECT_EQ(GameWithoutTheLock(), before);
 
     // The same through the run itself: the notice is up while it waits and
@@ -314,14 +352,15 @@ TEST_F(GameLockTest, AnInstallWhileAnotherProcessHoldsTheGameFailsNamingTheLockA
         LockWait wait(200ms);
         RecordingUi ui;
         EXPECT_EQ(InstallHere(ui), InstallOutcome::Failed);
-        EXPECT_EQ(ui.events,
-                  (std::vector<std::string>{std::string("waiting ") + kLockWaitingText, "end waiting", "file error"}));
+        EXPECT_EQ(ui.events, (std::vector<std::string>{std::string("waiting ") + kLockWaitingText + " held by " + named,
+                                                       "end waiting", "file error"}));
         EXPECT_EQ(ui.fileErrorPath, GameLockPath(game));
         EXPECT_EQ(GameWithoutTheLock(), before);
     }
     EXPECT_TRUE(ListJournals(game).empty());
 
     EXPECT_EQ(holder.Release(), 0);
+    // The record went with the lock, and the folder with both.
     EXPECT_EQ(Snapshot(root / "game"), before);
     EXPECT_FALSE(fs::exists(root / "game" / "bigpatch-backup"));
 }
@@ -347,17 +386,19 @@ TEST_F(GameLockTest, AnInstallWaitsForAHolderThatLetsGoAndThenRunsAsAlways)
     const std::string game = FreshGame();
     LockWait wait(60s);
     Holder holder(game);
+    const std::string named = HolderNamed(holder);
     ReleasingUi ui(holder);
     EXPECT_EQ(InstallHere(ui), InstallOutcome::Complete) << ui.fileErrorPath << ui.fileErrorCause;
     EXPECT_EQ(ui.holderStatus, 0);
     ASSERT_GE(ui.events.size(), 4u);
-    EXPECT_EQ(ui.events[0], std::string("waiting ") + kLockWaitingText);
+    EXPECT_EQ(ui.events[0], std::string("waiting ") + kLockWaitingText + " held by " + named);
     EXPECT_EQ(ui.events[1], "end waiting");
     EXPECT_EQ(ui.events[2], "progress Wait, installing...");
     EXPECT_EQ(ui.events.back(), "box");
     EXPECT_EQ(ui.boxText, "Setup complete");
     // The lock went with the run; the install's own folder stays.
     EXPECT_EQ(fs::exists(root / "game" / "bigpatch-backup" / "lock"), false);
+    EXPECT_EQ(fs::exists(root / "game" / "bigpatch-backup" / "lock-holder"), false);
     EXPECT_EQ(ListJournals(game).size(), 1u);
 }
 
@@ -456,14 +497,16 @@ TEST_F(GameLockTest, AKilledHolderDoesNotBlockTheNextRun)
     waitpid(holder.pid, &status, 0);
     holder.pid = -1;
     ASSERT_TRUE(WIFSIGNALED(status));
-    // Its file is left, but not its lock.
+    // Its file is left, and its record, but not its lock.
     ASSERT_TRUE(fs::exists(root / "game" / "bigpatch-backup" / "lock"));
+    ASSERT_TRUE(fs::exists(root / "game" / "bigpatch-backup" / "lock-holder"));
 
     const Tool::Result r = Tool(Install(0), root / "install").Finish();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "Setup complete")) << r.out;
     EXPECT_FALSE(Contains(r.err, kLockWaitingText)) << r.err;
     EXPECT_FALSE(fs::exists(root / "game" / "bigpatch-backup" / "lock"));
+    EXPECT_FALSE(fs::exists(root / "game" / "bigpatch-backup" / "lock-holder"));
     EXPECT_EQ(Tool({"fat", "verify", "--game", GameArg()}, root / "verify").Finish().status, 0);
 }
 

@@ -31,6 +31,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
 std::unique_ptr<FileLock> FileLock::TryTake(const std::string& path)
 {
     const std::string host = HostPath(path);

@@ -231,6 +231,22 @@ ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
     return 0;
 }
 
+ErrorCode OpenNoticeToRead(const std::string& host, intptr_t& handle)
+{
+    // Non-blocking: a pipe's open never waits for a writer, and is then refused.
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ELOOP ? kNotRegularFile : LastError();
+    struct stat st;
+    const ErrorCode error = fstat(fd, &st) == 0 ? Readable(st) : LastError();
+    if (error != 0) {
+        close(fd);
+        return error;
+    }
+    handle = fd;
+    return 0;
+}
+
 ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size)
 {
     struct stat st;

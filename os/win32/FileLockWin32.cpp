@@ -10,6 +10,8 @@
 
 namespace os {
 
+uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
 std::unique_ptr<FileLock> FileLock::TryTake(const std::string& path)
 {
     BeforeFileOp(FileOp::Create, path);

@@ -239,6 +239,23 @@ ErrorCode OpenToRead(const std::string& host, intptr_t& handle)
     return 0;
 }
 
+// A reparse point (a link, a junction) is opened itself, and refused.
+ErrorCode OpenNoticeToRead(const std::string& host, intptr_t& handle)
+{
+    HANDLE h = CreateFileW(SystemPath(host).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(h);
+        return kNotRegularFile;
+    }
+    handle = reinterpret_cast<intptr_t>(h);
+    return 0;
+}
+
 ErrorCode SizeOfOpenFile(intptr_t handle, uint64_t& size)
 {
     LARGE_INTEGER bytes;

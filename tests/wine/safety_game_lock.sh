@@ -74,7 +74,8 @@ if hold; then
     wait "$locker_pid"
     tr -d '\r' <held.err >held.unix
     [ $status -eq 1 ] && ok "an install while the game is held fails" || fail "install while held: status $status"
-    grep -qxF "Waiting for another install to finish..." held.unix && ok "it said it was waiting" ||
+    grep -qxF "Waiting for another install to finish... held by an unknown program" held.unix &&
+        ok "it said it was waiting, for a holder that left no record" ||
         fail "no waiting notice: $(cat held.unix)"
     grep -qF "A file error occurred with $game\\bigpatch-backup\\lock:" held.unix && ok "the box names the lock" ||
         fail "box: $(cat held.unix)"
@@ -119,6 +120,13 @@ for trial in 1 2 3 4; do
 done
 
 echo "two installs at once: $(cat a?.err b?.err | grep -c "Waiting for another install") of 4 trials had one wait"
+# Whoever waited read the holder's record the other bigpatch.exe wrote (or,
+# in the moment between its lock and its record, found none).
+named=$(cat a?.err b?.err | tr -d '\r' | grep -cE "^Waiting for another install to finish\.\.\. held by bigpatch \(process [0-9]+, since [0-9]{2}:[0-9]{2}: install --game .* --pack .*\)$")
+others=$(cat a?.err b?.err | tr -d '\r' | grep "^Waiting for another install" |
+    grep -vE "held by (bigpatch \(process [0-9]+, since [0-9]{2}:[0-9]{2}: install --game .* --pack .*\)|an unknown program)$")
+[ -z "$others" ] && ok "each waiting notice names the other install, or an unknown holder ($named named it)" ||
+    fail "waiting notices: $others"
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all passed"

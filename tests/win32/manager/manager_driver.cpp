@@ -10,9 +10,17 @@
 //   manager_driver checks        each row's checkbox, in the list's order:
 //                                check=NO|STATE (checked, unchecked, none)
 //   manager_driver select NO     selects the row whose number cell is NO
+//   manager_driver checkbox NO   where the checkbox of row NO is on the screen
+//                                (its centre, found by the list's own hit
+//                                test), for a mouse click from outside:
+//                                x=X y=Y
 //   manager_driver press ID      clicks the button with that control id
 //   manager_driver sort COLUMN   clicks the list's heading of that column
 //   manager_driver key VK        posts a key (down and up) to the focused control
+//   manager_driver waiting MS    waits until the Stop waiting button shows (an
+//                                action waits for another bigpatch); prints
+//                                the status line and whether the window
+//                                answered within 100 ms meanwhile
 //   manager_driver idle MS       waits until no action runs (the list enabled
 //                                again, no box up); prints the status line
 //   manager_driver box MS        waits for a box owned by the main window;
@@ -68,6 +76,7 @@ constexpr wchar_t kTextClass[] = L"BigpatchManagerText";
 constexpr int kListId = 2000;
 constexpr int kStatusId = 2010;
 constexpr int kProgressId = 2011;
+constexpr int kStopWaitingId = 2014;
 constexpr int kBoxTextId = 0xFFFF;
 constexpr int kColumns = 9;
 
@@ -294,6 +303,68 @@ int CommandSelect(const char* number)
     }
     std::printf("error=no row %s\n", number);
     return 1;
+}
+
+int CommandCheckbox(const char* number)
+{
+    HWND main = RequireMain(2000);
+    HWND list = ::GetDlgItem(main, kListId);
+    const std::vector<std::vector<std::wstring>> rows = ReadRows(list);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (Utf8(rows[i][0]) != number) continue;
+        RemoteBuffer buffer(list, sizeof(LVHITTESTINFO) > sizeof(RECT) ? sizeof(LVHITTESTINFO) : sizeof(RECT));
+        RECT bounds{};
+        bounds.left = LVIR_BOUNDS;
+        buffer.Write(0, &bounds, sizeof bounds);
+        ::SendMessageW(list, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(buffer.Base()));
+        buffer.Read(0, &bounds, sizeof bounds);
+        // The state image's columns along the row's middle, as the list tells them.
+        const int y = (bounds.top + bounds.bottom) / 2;
+        int first = -1, last = -1;
+        for (int x = bounds.left; x < bounds.left + 64; ++x) {
+            LVHITTESTINFO hit{};
+            hit.pt = {x, y};
+            buffer.Write(0, &hit, sizeof hit);
+            const LRESULT at = ::SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(buffer.Base()));
+            buffer.Read(0, &hit, sizeof hit);
+            if (at == static_cast<LRESULT>(i) && (hit.flags & LVHT_ONITEMSTATEICON)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first < 0) {
+            std::printf("error=row %s shows no checkbox\n", number);
+            return 1;
+        }
+        POINT centre{(first + last) / 2, y};
+        ::ClientToScreen(list, &centre);
+        std::printf("x=%ld\ny=%ld\n", centre.x, centre.y);
+        return 0;
+    }
+    std::printf("error=no row %s\n", number);
+    return 1;
+}
+
+int CommandWaiting(int timeoutMs)
+{
+    HWND main = RequireMain(2000);
+    HWND stop = ::GetDlgItem(main, kStopWaitingId);
+    const DWORD start = ::GetTickCount();
+    int unanswered = 0;
+    while (!::IsWindowVisible(stop)) {
+        if (static_cast<int>(::GetTickCount() - start) > timeoutMs) {
+            std::printf("error=no wait shown\n");
+            return 1;
+        }
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result)) ++unanswered;
+        ::Sleep(20);
+    }
+    std::printf("status=%s\n", Escaped(TextOf(::GetDlgItem(main, kStatusId))).c_str());
+    std::printf("list_enabled=%d\n", ::IsWindowEnabled(::GetDlgItem(main, kListId)) ? 1 : 0);
+    std::printf("stop_enabled=%d\n", ::IsWindowEnabled(stop) ? 1 : 0);
+    std::printf("unanswered=%d\n", unanswered);
+    return 0;
 }
 
 int CommandPress(int id)
@@ -712,6 +783,8 @@ int main(int argc, char** argv)
     if (command == "rows") return CommandRows();
     if (command == "checks") return CommandChecks();
     if (command == "select" && argc > 2) return CommandSelect(argv[2]);
+    if (command == "checkbox" && argc > 2) return CommandCheckbox(argv[2]);
+    if (command == "waiting") return CommandWaiting(number(2, 30000));
     if (command == "press" && argc > 2) return CommandPress(std::atoi(argv[2]));
     if (command == "sort" && argc > 2) return CommandSort(std::atoi(argv[2]));
     if (command == "key" && argc > 2) return CommandKey(std::atoi(argv[2]));
