@@ -42,7 +42,7 @@ std::wstring WroteText(size_t files, size_t entries)
     return text.empty() ? L"nothing" : text;
 }
 
-InstallRow RowOf(const std::string& game, Journal j)
+InstallRow RowOf(const InstallHistory& history, Journal j)
 {
     InstallRow row;
     for (const JournalFile& f : j.files)
@@ -50,7 +50,7 @@ InstallRow RowOf(const std::string& game, Journal j)
     for (const JournalWrite& w : j.writes)
         if (w.kind != RecordKind::Copy) ++row.entriesWritten;
     row.entriesWritten += j.edits.size();
-    row.restoreBytes = InstallHistory(game, {}).RestoreDataBytes(j);
+    row.restoreBytes = history.RestoreDataBytes(j);
     std::wstring* c = row.cells;
     c[kColumnNumber] = WideProgramText(InstallFolderName(j));
     const std::string file = PackFileName(j);
@@ -76,10 +76,10 @@ const wchar_t* InstallColumnHeading(int column)
     return column >= 0 && column < kColumnCount ? kHeadings[column] : L"";
 }
 
-std::vector<InstallRow> ReadInstallRows(const std::string& game)
+std::vector<InstallRow> InstallRowsOf(const InstallHistory& history)
 {
     std::vector<InstallRow> rows;
-    for (Journal& j : ListJournals(game)) rows.push_back(RowOf(game, std::move(j)));
+    for (const Journal& j : history.All()) rows.push_back(RowOf(history, j));
     return rows;
 }
 

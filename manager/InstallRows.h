@@ -1,14 +1,16 @@
 #pragma once
 // The pack manager's list: one row per recorded install, in install order,
-// read from the game's journals by the same calls as `bigpatch history`
-// (ListJournals, RestoreDataBytes). Each cell as the list shows it, UTF-16,
-// and what its column sorts by.
+// from the game's install history as `bigpatch history` reads it (entered
+// through history/GameEntry.h: the lock, then the recovery; then
+// InstallHistory's installs and their restore data). Each cell as the list
+// shows it, UTF-16, and what its column sorts by.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "history/BackupStore.h"
+#include "history/InstallHistory.h"
 
 enum InstallColumn {
     kColumnNumber,
@@ -34,8 +36,8 @@ struct InstallRow {
     size_t entriesWritten = 0;  // archive entries added, replaced, deleted or renamed
 };
 
-// Throws FileError when the backup folder cannot be read.
-std::vector<InstallRow> ReadInstallRows(const std::string& game);
+// One row per install of `history`, in its order.
+std::vector<InstallRow> InstallRowsOf(const InstallHistory& history);
 
 // Orders `rows` by `column`, ties by number; descending when asked.
 void SortInstallRows(std::vector<InstallRow>& rows, int column, bool descending);

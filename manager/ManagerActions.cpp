@@ -7,6 +7,7 @@
 #include "gameindex/IndexVerification.h"
 #include "history/BackupLayout.h"
 #include "history/DisableInstall.h"
+#include "history/GameEntry.h"
 #include "history/InstallHistory.h"
 #include "history/InstallOwners.h"
 #include "history/InstallRestore.h"
@@ -71,6 +72,12 @@ void Locked(ActionContext& context, Work work)
 
 std::string InstallNamed(const Journal& install) { return InstallNamedText(install); }
 
+void ReadHistory(ActionContext& context, const std::function<void(const InstallHistory&)>& read)
+{
+    const GameEntry entry(context.game, context.ui);
+    read(entry.History());
+}
+
 void InstallPack(ActionContext& context, const std::string& pack)
 {
     InstallRequest request;
@@ -80,8 +87,12 @@ void InstallPack(ActionContext& context, const std::string& pack)
     InstallPlan plan = PlanInstall(request);
     std::vector<std::string> questions;
     if (plan.Holds()) {
+        // The installs as the install will find them, read whole; the lock
+        // goes before the question.
+        std::optional<InstallHistory> history;
         try {
-            const InstallOwners owners(ListJournals(context.game));
+            ReadHistory(context, [&](const InstallHistory& read) { history = read; });
+            const InstallOwners owners(history->All());
             MarkOverrides(plan, owners);
             std::vector<std::string> overridden;
             std::set<int> seen;
@@ -104,7 +115,7 @@ void InstallPack(ActionContext& context, const std::string& pack)
         // An unreadable backup folder asks nothing here: the install says what is wrong.
         std::optional<Journal> earlier;
         try {
-            earlier = InstallHistory(context.game).InstallOfPack(pack);
+            earlier = history->InstallOfPack(pack);
         } catch (const FileError&) {
         }
         if (earlier)
@@ -389,16 +400,16 @@ void CheckGame(ActionContext& context)
     }
 }
 
-std::string InstallDetailsText(const std::string& game, int number)
+std::string InstallDetailsText(const InstallHistory& history, int number)
 {
-    const InstallOwners owners(ListJournals(game));
+    const InstallOwners owners(history.All());
     const std::vector<Journal>& journals = owners.Journals();
     size_t index = journals.size();
     for (size_t i = 0; i < journals.size(); ++i)
         if (journals[i].number == number) index = i;
     if (index == journals.size()) {
         // A disabled install counts for no owner: what it wrote when it was in.
-        for (const Journal& d : ListJournals(game))
+        for (const Journal& d : history.All())
             if (d.number == number && d.state == JournalState::Disabled) {
                 std::string text = InstallNamed(d) + "\r\nPack: " + Shown(d.pack) +
                                    "\r\n\r\nDisabled: nothing of it is in the game; its pack is kept to install it "
@@ -439,9 +450,9 @@ std::string InstallDetailsText(const std::string& game, int number)
     return text;
 }
 
-std::string ConflictsText(const std::string& game)
+std::string ConflictsText(const InstallHistory& history)
 {
-    const InstallOwners owners(ListJournals(game));
+    const InstallOwners owners(history.All());
     const std::vector<const OwnedThing*> conflicts = owners.Conflicts();
     if (conflicts.empty()) return "No file or entry was written by more than one recorded install.\r\n";
     std::string text;

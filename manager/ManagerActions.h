@@ -11,6 +11,7 @@
 #include <string>
 
 #include "history/BackupStore.h"
+#include "history/InstallHistory.h"
 #include "install/InstallUi.h"
 
 namespace manager {
@@ -44,11 +45,18 @@ void FreeSpace(ActionContext& context, size_t keep);
 // The index and the header files against the archives.
 void CheckGame(ActionContext& context);
 
-// UTF-8 texts for the details and conflicts windows: every file and entry
-// install `number` wrote, each as read by the game or overridden by a later
-// install; and what `bigpatch conflicts` lists. Throw FileError.
-std::string InstallDetailsText(const std::string& game, int number);
-std::string ConflictsText(const std::string& game);
+// UTF-8 texts for the details and conflicts windows, from the game's
+// history (GameEntry): every file and entry install `number` wrote, each as
+// read by the game or overridden by a later install; and what `bigpatch
+// conflicts` lists.
+std::string InstallDetailsText(const InstallHistory& history, int number);
+std::string ConflictsText(const InstallHistory& history);
+
+// The game entered as every reader of its history enters it (history/
+// GameEntry.h: the lock, with the waiting notice and Stop waiting, then
+// the recovery), `read` given its history, and the lock let go. Throws
+// FileError.
+void ReadHistory(ActionContext& context, const std::function<void(const InstallHistory&)>& read);
 
 // "install 0002 (Kit A 1.0)", UTF-8.
 std::string InstallNamed(const Journal& install);

@@ -6,6 +6,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "framework/MessageBox.h"
 #include "gameindex/FileIndex.h"
@@ -136,6 +138,10 @@ struct CManagerWnd::Worker {
     std::unique_ptr<CUiThreadInstallUi> ui;
     std::function<void(manager::ActionContext&)> work;
     std::string game;
+    // On the window's thread once the work has ended; then the list is read
+    // again unless the action only read.
+    std::function<void()> afterwards;
+    bool readsOnly = false;
 
     // Carries `call` to the window's thread and waits for it there.
     void OnUiThread(const std::function<void()>& call) const
@@ -357,20 +363,40 @@ void CManagerWnd::FindGame()
 
 void CManagerWnd::Refresh()
 {
-    if (m_worker) return;
+    if (m_worker || m_game.empty()) {
+        if (!m_worker) ShowRows({});
+        return;
+    }
+    // Read on the worker as every reader of the history reads it: another
+    // bigpatch's lock is waited for there, never on this thread. The status
+    // line keeps the last action's result, unless the reading fails.
+    auto rows = std::make_shared<std::optional<std::vector<InstallRow>>>();
+    StartAction(
+        L"",
+        [rows](manager::ActionContext& context) {
+            try {
+                manager::ReadHistory(context,
+                                     [&](const InstallHistory& history) { *rows = InstallRowsOf(history); });
+            } catch (const FileError& e) {
+                context.step(FileErrorText(os::ShownText(e.Path()), os::ShownText(e.Cause())));
+            }
+        },
+        [this, rows] { ShowRows(rows->value_or(std::vector<InstallRow>{})); }, true);
+}
+
+void CManagerWnd::ShowRows(std::vector<InstallRow> rows)
+{
     const InstallRow* selected = Selected();
     int keep = selected ? selected->journal.number : 0;
-    m_rows.clear();
-    if (!m_game.empty()) {
-        try {
-            m_rows = ReadInstallRows(m_game);
-        } catch (const FileError& e) {
-            ::SetWindowTextW(m_status, WideText(FileErrorText(os::ShownText(e.Path()), os::ShownText(e.Cause()))).c_str());
-        }
-    }
+    m_rows = std::move(rows);
     // With nothing selected, the last install is.
     if (keep == 0)
         for (const InstallRow& row : m_rows) keep = std::max(keep, row.journal.number);
+    ShowSorted(keep);
+}
+
+void CManagerWnd::ShowSorted(int keep)
+{
     SortInstallRows(m_rows, m_sortColumn, m_sortDescending);
     FillList();
     for (size_t i = 0; i < m_rows.size(); ++i)
@@ -469,7 +495,8 @@ bool CManagerWnd::PreTranslateMessage(MSG* msg)
     return ::IsDialogMessageW(m_hWnd, msg) != FALSE;
 }
 
-bool CManagerWnd::StartAction(const std::wstring& name, std::function<void(manager::ActionContext&)> work)
+bool CManagerWnd::StartAction(const std::wstring& name, std::function<void(manager::ActionContext&)> work,
+                              std::function<void()> afterwards, bool readsOnly)
 {
     if (m_worker) return false;
     auto worker = std::make_unique<Worker>();
@@ -478,10 +505,12 @@ bool CManagerWnd::StartAction(const std::wstring& name, std::function<void(manag
     worker->ui = std::make_unique<CUiThreadInstallUi>(m_hWnd, *worker->shown);
     worker->work = std::move(work);
     worker->game = m_game;
+    worker->afterwards = std::move(afterwards);
+    worker->readsOnly = readsOnly;
     m_worker = std::move(worker);
     // What another bigpatch, waiting for the game, says is holding it.
-    SetLockHolderAction(Utf8Text(name));
-    ::SetWindowTextW(m_status, (name + L"...").c_str());
+    SetLockHolderAction(name.empty() ? "reading the installs" : Utf8Text(name));
+    if (!name.empty()) ::SetWindowTextW(m_status, (name + L"...").c_str());
     ::SendMessageW(m_progress, PBM_SETPOS, 0, 0);
     EnableControls();
     m_worker->thread = ::CreateThread(nullptr, 0, &CManagerWnd::ActionThread, m_worker.get(), 0, nullptr);
@@ -529,9 +558,9 @@ DWORD WINAPI CManagerWnd::ActionThread(void* param)
     return 0;
 }
 
-void CManagerWnd::WaitForAction()
+std::function<void()> CManagerWnd::WaitForAction()
 {
-    if (!m_worker) return;
+    if (!m_worker) return {};
     // The action may be carrying a call to this thread: take it while
     // waiting, or neither thread would go on.
     while (::MsgWaitForMultipleObjects(1, &m_worker->thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
@@ -539,12 +568,25 @@ void CManagerWnd::WaitForAction()
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
     ::CloseHandle(m_worker->thread);
+    std::function<void()> afterwards = std::move(m_worker->afterwards);
+    // A player who stopped the wait for another bigpatch changed nothing,
+    // and would only wait again for the list.
+    const bool readsOnly = m_worker->readsOnly || m_worker->shown->WaitCancelled();
     m_worker.reset();
+    if (!readsOnly) {
+        // The list read again after the action's own work.
+        const std::function<void()> own = std::move(afterwards);
+        afterwards = [this, own] {
+            if (own) own();
+            Refresh();
+        };
+    }
+    return afterwards;
 }
 
 LRESULT CManagerWnd::OnActionDone(WPARAM, LPARAM)
 {
-    WaitForAction();
+    const std::function<void()> afterwards = WaitForAction();
     ::ShowWindow(m_stopWaiting, SW_HIDE);
     ::ShowWindow(m_progress, SW_SHOWNA);
     ::SendMessageW(m_progress, PBM_SETPOS, 0, 0);
@@ -553,8 +595,9 @@ LRESULT CManagerWnd::OnActionDone(WPARAM, LPARAM)
         DestroyWindow();
         return 0;
     }
-    Refresh();
-    ::SetFocus(m_list);
+    EnableControls();
+    if (afterwards) afterwards();
+    if (!m_worker) ::SetFocus(m_list);
     return 0;
 }
 
@@ -705,22 +748,38 @@ void CManagerWnd::OnDetails()
 {
     const InstallRow* row = Selected();
     if (m_worker || !row) return;
-    try {
-        CTextWnd::Show(*this, m_rows.empty() ? L"" : WideText(manager::InstallNamed(row->journal)),
-                       manager::InstallDetailsText(m_game, row->journal.number), m_font);
-    } catch (const FileError& e) {
-        ReportFileError(m_hWnd, os::ShownText(e.Path()), os::ShownText(e.Cause()));
-    }
+    const int number = row->journal.number;
+    const std::wstring title = WideText(manager::InstallNamed(row->journal));
+    auto text = std::make_shared<std::optional<std::string>>();
+    StartAction(
+        L"Reading install " + std::to_wstring(number),
+        [number, text](manager::ActionContext& context) {
+            manager::ReadHistory(context, [&](const InstallHistory& history) {
+                *text = manager::InstallDetailsText(history, number);
+            });
+            context.step("");
+        },
+        [this, title, text] {
+            if (*text) CTextWnd::Show(*this, title, **text, m_font);
+        },
+        true);
 }
 
 void CManagerWnd::OnConflicts()
 {
     if (m_worker || m_game.empty()) return;
-    try {
-        CTextWnd::Show(*this, L"Conflicts - " + m_gameShown, manager::ConflictsText(m_game), m_font);
-    } catch (const FileError& e) {
-        ReportFileError(m_hWnd, os::ShownText(e.Path()), os::ShownText(e.Cause()));
-    }
+    auto text = std::make_shared<std::optional<std::string>>();
+    StartAction(
+        L"Reading the conflicts",
+        [text](manager::ActionContext& context) {
+            manager::ReadHistory(context,
+                                 [&](const InstallHistory& history) { *text = manager::ConflictsText(history); });
+            context.step("");
+        },
+        [this, text] {
+            if (*text) CTextWnd::Show(*this, L"Conflicts - " + m_gameShown, **text, m_font);
+        },
+        true);
 }
 
 void CManagerWnd::OnChooseGame()
@@ -771,11 +830,16 @@ LRESULT CManagerWnd::OnNotify(WPARAM, LPARAM lParam)
         return 0;
     }
     case NM_CLICK: {
-        // A click on a row's checkbox toggles it.
+        // A click on a row's checkbox toggles it, unless the list turned the
+        // box itself as the button went down (LVN_ITEMCHANGED below).
         LVHITTESTINFO hit{};
         hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->ptAction;
         const LRESULT index = ::SendMessageW(m_list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-        if (index >= 0 && static_cast<size_t>(index) < m_rows.size() && (hit.flags & LVHT_ONITEMSTATEICON))
+        const bool turned = m_boxTurned;
+        m_boxTurned = false;
+        // LVHT_ONITEM holds the state image's flag too: the box alone counts.
+        if (!turned && index >= 0 && static_cast<size_t>(index) < m_rows.size() &&
+            (hit.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON)
             OnToggle(&m_rows[index]);
         return 0;
     }
@@ -783,12 +847,23 @@ LRESULT CManagerWnd::OnNotify(WPARAM, LPARAM lParam)
         const int column = reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem;
         m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
         m_sortColumn = column;
-        Refresh();
+        // The rows as they were read, in another order.
+        const InstallRow* selected = Selected();
+        ShowSorted(selected ? selected->journal.number : 0);
         return 0;
     }
-    case LVN_ITEMCHANGED:
+    case LVN_ITEMCHANGED: {
+        // Some lists (Wine's) turn a clicked checkbox themselves, and say so
+        // here rather than by a click: the row's state asked to change.
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK) &&
+            change->iItem >= 0 && static_cast<size_t>(change->iItem) < m_rows.size() && !m_worker) {
+            m_boxTurned = true;
+            OnToggle(&m_rows[change->iItem]);
+        }
         EnableControls();
         return 0;
+    }
     case NM_DBLCLK:
         OnDetails();
         return 0;

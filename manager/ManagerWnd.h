@@ -66,8 +66,13 @@ private:
     void ApplyFont();
     void Layout(int width, int height);
     void UpdateTitle();
-    // The list anew from the journals, the selection kept by install number.
+    // The list anew from the game's history, read on the worker (an action
+    // of its own, which leaves the status line alone), the selection kept by
+    // install number.
     void Refresh();
+    void ShowRows(std::vector<InstallRow> rows);
+    // m_rows in the list's order, row `keep` (a number) selected.
+    void ShowSorted(int keep);
     void FillList();
     // The selected row's install, or null.
     const InstallRow* Selected() const;
@@ -78,9 +83,14 @@ private:
     void FindGame();
 
     // One action on the worker thread; false (and a box) when another runs.
-    bool StartAction(const std::wstring& name, std::function<void(manager::ActionContext&)> work);
+    // `name` goes into the status line (none when empty); `afterwards` runs
+    // on this thread once the work has ended, and then, unless the action
+    // `readsOnly`, the list is read again.
+    bool StartAction(const std::wstring& name, std::function<void(manager::ActionContext&)> work,
+                     std::function<void()> afterwards = {}, bool readsOnly = false);
     static DWORD WINAPI ActionThread(void* self);
-    void WaitForAction();
+    // Waits for the worker's end; what is to be done after it.
+    std::function<void()> WaitForAction();
     void SaveSettings();
 
     void OnInstall();
@@ -127,5 +137,7 @@ private:
     struct Worker;
     std::unique_ptr<Worker> m_worker;
     bool m_closeWhenDone = false;
+    // The list turned a checkbox itself for the click under way.
+    bool m_boxTurned = false;
 
 };

@@ -105,6 +105,22 @@ expect_eq "the disable ran: the boxes" "$(checks)" "0001|checked 0002|unchecked 
 [ ! -e "$backups/lock" ] && [ ! -e "$backups/lock-holder" ] && pass "the manager's lock and record went with it" ||
     fail "left in the backup folder: $(ls "$backups")"
 
+# F5 while the game is held: the list is read as every reader of the
+# history reads it, after the lock; the window waits on its worker, then
+# shows the rows once the holder lets go.
+hold
+mdrive key $VK_F5
+if mdrive waiting 30000; then
+    expect_eq "F5 while held: the status line names the holder" "$(field status)" \
+        "$(esc "Waiting for another install to finish... held by $named. Stop waiting gives up; nothing is changed.")"
+    expect_eq "F5 while held: the window answered all the while" "$(field unanswered)" 0
+else
+    fail "F5 while held: no wait shown"
+fi
+let_go
+mdrive idle 60000 || fail "F5: still busy once the holder let go"
+expect_eq "F5: the rows read once the holder let go" "$(checks)" "0001|checked 0002|unchecked 0003|checked "
+
 mdrive close
 mdrive gone 20000 || fail "the window does not close"
 wait_manager

@@ -80,6 +80,35 @@ mdrive idle 30000
 same_sums "top refused"
 expect_eq "top refused: the boxes" "$(checks)" "0001|checked 0004|checked 0005|checked "
 
+# The mouse: a click on Faces's checkbox (on top now, as 0005) disables it,
+# a second click enables it again, each as the command line does it.
+# click_checkbox NO: a real click of the pointer, where the list says the
+# row's checkbox is (the virtual desktop covers the screen at 0,0).
+click_checkbox() {
+    mdrive checkbox "$1" || { fail "row $1: no checkbox: $DRIVE_OUT"; return 1; }
+    xdotool mousemove "$(field x)" "$(field y)" click 1
+}
+# A click on the row beside its checkbox (its number) only selects it.
+mdrive checkbox 0005 && xdotool mousemove $(($(field x) + 24)) "$(field y)" click 1
+sleep 0.5
+mdrive idle 5000 || fail "a click beside the checkbox started an action"
+expect_eq "a click beside the checkbox: the boxes" "$(checks)" "0001|checked 0004|checked 0005|checked "
+copy_game
+if click_checkbox 0005; then
+    mdrive idle 60000 || fail "click: still busy"
+    same_as_copy "a click on 0005's checkbox" disable 5
+    expect_eq "click: the boxes" "$(checks)" "0001|checked 0004|checked 0005|unchecked "
+fi
+copy_game
+if click_checkbox 0005; then
+    mdrive box 60000 && expect_eq "second click: the run's box" "$(field text)" "Setup complete" ||
+        fail "second click: no box"
+    mdrive answer ok
+    mdrive idle 60000 || fail "second click: still busy"
+    same_as_copy "a second click on 0005's checkbox" enable 5
+    expect_eq "second click: the boxes" "$(checks)" "0001|checked 0004|checked 0006|checked "
+fi
+
 mdrive close
 mdrive gone 20000 || fail "the window does not close"
 wait_manager

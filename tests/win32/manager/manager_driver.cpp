@@ -327,7 +327,7 @@ int CommandCheckbox(const char* number)
             buffer.Write(0, &hit, sizeof hit);
             const LRESULT at = ::SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(buffer.Base()));
             buffer.Read(0, &hit, sizeof hit);
-            if (at == static_cast<LRESULT>(i) && (hit.flags & LVHT_ONITEMSTATEICON)) {
+            if (at == static_cast<LRESULT>(i) && (hit.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON) {
                 if (first < 0) first = x;
                 last = x;
             }
@@ -338,7 +338,8 @@ int CommandCheckbox(const char* number)
         }
         POINT centre{(first + last) / 2, y};
         ::ClientToScreen(list, &centre);
-        std::printf("x=%ld\ny=%ld\n", centre.x, centre.y);
+        std::printf("x=%ld\ny=%ld\nstate_image=%d..%d of %ld..%ld\n", centre.x, centre.y, first, last, bounds.left,
+                    bounds.right);
         return 0;
     }
     std::printf("error=no row %s\n", number);
