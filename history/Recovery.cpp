@@ -13,18 +13,6 @@
 
 namespace {
 
-// One error for every file a roll-back could not put back: the first's,
-// naming the others after it.
-FileError AllOf(const std::vector<FileError>& failures)
-{
-    if (failures.size() == 1)
-        return failures.front();
-    std::string cause = failures.front().Cause() + "; not put back either:";
-    for (size_t i = 1; i < failures.size(); ++i)
-        cause += (i == 1 ? " " : "; ") + failures[i].Describe();
-    return FileError(failures.front().Path(), cause, failures.front().Kind());
-}
-
 // A journal that names a delta where a roll-back looks for the old file
 // (restores rebuild them whole and name those first): the archive is
 // rebuilt from the game's and put in place, unless it is back already.
@@ -41,6 +29,16 @@ void PutRebuiltArchiveBack(const std::string& folder, const JournalFile& file, c
 }
 
 }  // namespace
+
+FileError OneErrorNamingEach(const std::vector<FileError>& failures)
+{
+    if (failures.size() == 1)
+        return failures.front();
+    std::string cause = failures.front().Cause() + "; not put back either:";
+    for (size_t i = 1; i < failures.size(); ++i)
+        cause += (i == 1 ? " " : "; ") + failures[i].Describe();
+    return FileError(failures.front().Path(), cause, failures.front().Kind());
+}
 
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 {
@@ -82,7 +80,7 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
         }
     }
     if (!failures.empty())
-        throw AllOf(failures);
+        throw OneErrorNamingEach(failures);
     RemoveInstallFolder(folder);
     RemoveBackupFolderIfEmpty(gameFolder);
 }

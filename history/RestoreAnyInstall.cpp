@@ -19,7 +19,6 @@
 
 #include "gameindex/FileIndex.h"
 #include "history/KeptCopy.h"
-#include "install/FileSwap.h"
 #include "install/GamePath.h"
 #include "install/GameView.h"
 #include "install/InstallPlan.h"
@@ -34,6 +33,7 @@
 #include "history/BackupStore.h"
 #include "history/InstallHistory.h"
 #include "history/KeptFile.h"
+#include "history/SwapTransaction.h"
 
 namespace {
 
@@ -95,7 +95,8 @@ std::string HashOf(Version& version)
 class RestoreTransaction {
 public:
     RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken)
-        : game_(game), journals_(journals), taken_(taken), view_(game)
+        : game_(game), journals_(journals), taken_(taken), view_(game), swap_(game, Journal()),
+          journal_(swap_.Record())
     {
     }
 
@@ -173,27 +174,22 @@ public:
     // The restore's folder and first journal; the game is not touched.
     void Begin()
     {
-        const int number = InstallHistory(game_).NextNumber();
-        journal_.number = number;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
         journal_.removes = InstallFolderName(journals_[taken_]);
         for (size_t k = taken_ + 1; k < journals_.size(); ++k)
             journal_.reapplies.push_back(InstallFolderName(journals_[k]));
-        folder_ = InstallFolder(game_, number);
-        begun_ = true;
-        os::CreateFolder(folder_);
-        for (const std::string& sub : {std::string(kStagedFolderName), std::string(kKeptFolderName),
-                                       std::string(kRedoFolderName), std::string(kStagedFolderName) + "\\final",
-                                       std::string(kStagedFolderName) + "\\kept"})
-            os::CreateFolder(folder_ + sub);
+        std::vector<std::string> subfolders = {kStagedFolderName, kKeptFolderName, kRedoFolderName,
+                                               std::string(kStagedFolderName) + "\\final",
+                                               std::string(kStagedFolderName) + "\\kept"};
         for (const std::string& later : journal_.reapplies) {
-            os::CreateFolder(folder_ + kStagedFolderName + "\\" + later);
-            os::CreateFolder(folder_ + kRedoFolderName + "\\" + later);
-            os::CreateFolder(folder_ + kRedoFolderName + "\\" + later + "\\" + kKeptFolderName);
+            subfolders.push_back(kStagedFolderName + ("\\" + later));
+            subfolders.push_back(kRedoFolderName + ("\\" + later));
+            subfolders.push_back(kRedoFolderName + ("\\" + later + "\\") + kKeptFolderName);
         }
-        os::FlushFolderHolding(folder_ + kStagedFolderName);
+        swap_.Open(subfolders);
+        folder_ = swap_.Folder();
         DescribeFiles();
-        Record();
+        swap_.Write();
     }
 
     // The archive before the install taken out (or before the first later
@@ -312,65 +308,32 @@ public:
         for (const Journal& again : again_)
             WriteJournalFile(folder_ + kRedoFolderName + "\\" + InstallFolderName(again) + "\\" + kJournalFileName,
                              again);
-        journal_.state = JournalState::Swapping;
-        Record();
+        swap_.StartSwapping();
     }
 
     // Every changed file into the game, the index last.
     void Swap()
     {
-        progress_.assign(affected_.size(), SwapProgress::Untouched);
-        for (size_t i : SwapOrder()) {
-            const std::string target = game_ + affected_[i].relative;
-            const std::string& staged = journal_.files[i].staged;
-            try {
-                SwapFileIn(target, affected_[i].existsNow, folder_ + journal_.files[i].backup,
-                           staged.empty() ? std::string() : folder_ + staged, progress_[i]);
-            } catch (const FileError& e) {
-                throw FileStop(target, e.Cause());
-            }
-        }
+        swap_.SwapInFiles();
+        swap_.SwapInIndex();
     }
 
     // The moment the restore is made.
-    void Commit()
-    {
-        journal_.state = JournalState::Done;
-        try {
-            Record();
-        } catch (const FileError&) {
-            if (!RecordedAsDone(game_, journal_.number)) {
-                journal_.state = JournalState::Swapping;
-                throw;
-            }
-        }
-    }
+    void Commit() { swap_.Commit(); }
 
-    // Puts every file back and removes the restore's folder; what fails
-    // here is left to the next run's recovery.
-    void RollBack() noexcept
+    // Puts every file back and removes the restore's folder
+    // (SwapTransaction::RollBack); throws FileError naming every file it
+    // could not put back, which the next run's recovery then puts back.
+    void RollBack() { swap_.RollBack(); }
+
+    // The restore's folder removed before any game file moved (a refusal,
+    // a dry run). One that stays harms nothing: its journal says staging,
+    // and the next run's recovery removes it.
+    void RemoveUnused()
     {
-        if (!begun_ || SafeguardIsOff(SafeguardOff::Rollback))
-            return;
         try {
-            std::optional<FileError> first;
-            for (size_t i = progress_.size(); i-- > 0;) {
-                if (progress_[i] == SwapProgress::Untouched)
-                    continue;
-                try {
-                    PutFileBack(game_ + affected_[i].relative, affected_[i].existsNow,
-                                folder_ + journal_.files[i].backup, progress_[i]);
-                } catch (const FileError& e) {
-                    if (!first)
-                        first = e;
-                }
-            }
-            if (first)
-                return;
-            Journal journal = journal_;
-            journal.state = JournalState::Staging;
-            RollBackInstall(game_, journal);
-        } catch (...) {
+            swap_.RollBack();
+        } catch (const FileError&) {
         }
     }
 
@@ -486,25 +449,6 @@ private:
         return again;
     }
 
-    // The index goes in last, after the archives it is built from.
-    std::vector<size_t> SwapOrder() const
-    {
-        std::vector<size_t> order;
-        for (size_t i = 0; i < affected_.size(); ++i)
-            if (affected_[i].kind != PlannedFileKind::Index)
-                order.push_back(i);
-        for (size_t i = 0; i < affected_.size(); ++i)
-            if (affected_[i].kind == PlannedFileKind::Index)
-                order.push_back(i);
-        return order;
-    }
-
-    void Record()
-    {
-        if (!SafeguardIsOff(SafeguardOff::Journal))
-            WriteJournal(game_, journal_);
-    }
-
     const std::string& game_;
     const std::vector<Journal>& journals_;
     const size_t taken_;  // the install taken out: an index into journals_
@@ -514,11 +458,10 @@ private:
     std::vector<KeptCopyMove> moves_;
     std::vector<std::unique_ptr<KeptFile>> kept_;  // the kept files the versions read
     std::vector<Journal> again_;
-    std::vector<SwapProgress> progress_;
     IndexRecordCache indexRecords_;  // each archive version's index records, read once
-    Journal journal_;
+    SwapTransaction swap_;
+    Journal& journal_;  // the transaction's
     std::string folder_;
-    bool begun_ = false;
 };
 
 // A stop while a later install is made again, as the file error a
@@ -566,14 +509,14 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         try {
             transaction.Begin();
             if (!transaction.RebuildKeptArchives(result) || !transaction.MakeLaterInstallsAgain(result)) {
-                transaction.RollBack();
+                transaction.RemoveUnused();
                 result.status = RestoreResult::Status::Refused;
                 return result;
             }
             result.steps = transaction.Steps();
             if (dryRun) {
                 result.reapplied = transaction.Reapplied();
-                transaction.RollBack();
+                transaction.RemoveUnused();
                 result.status = RestoreResult::Status::WouldRestore;
                 return result;
             }
@@ -585,8 +528,14 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         } catch (const std::bad_alloc&) {
             throw FileError(gameFolder, "not enough memory");
         }
-    } catch (const FileError&) {
-        transaction.RollBack();
+    } catch (const FileError& failure) {
+        try {
+            transaction.RollBack();
+        } catch (const FileError& left) {
+            throw FileError(failure.Path(),
+                            failure.Cause() + "; not put back (the next run puts it back): " + left.Describe(),
+                            failure.Kind());
+        }
         throw;
     }
     result.status = RestoreResult::Status::Restored;

@@ -4,7 +4,7 @@
 // hard link; where the disk has none, it moves there: never a copy), then
 // the new one takes its place in one rename. Each step is on disk before the
 // next, so that recovery always finds every file in one of its two places.
-// The install run and a restore's transaction swap their files so.
+// SwapTransaction (history/SwapTransaction.h) swaps every file so.
 
 #include <string>
 
