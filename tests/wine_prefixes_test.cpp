@@ -314,6 +314,10 @@ TEST_F(PrefixSearchTest, NoneFoundSaysWhereItLookedAndWhatStoodInTheWay)
     NoGamePrefix(".local/share/Steam/steamapps/compatdata/7/pfx");
     // The value is there in one, on a drive the prefix does not map.
     const std::string unmapped = Prefix("Games/fifa", "\"Install Dir\"=\"E:\\\\Games\\\\FIFA 2005\"");
+    // In another, a 64-bit one, the value is where 64-bit programs look only.
+    const std::string only64 = Prefix(".PlayOnLinux/wineprefix/FIFA64");
+    std::ofstream(only64 + "/system.reg") << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                                          << "[Software\\\\EA SPORTS\\\\FIFA 2005] 1700000000\n" << kGameLine << "\n";
     const GameFolderLookup lookup = LookUpGameFolder();
     EXPECT_EQ(lookup.folder, "");
     EXPECT_TRUE(lookup.found.empty());
@@ -326,6 +330,7 @@ TEST_F(PrefixSearchTest, NoneFoundSaysWhereItLookedAndWhatStoodInTheWay)
              std::string("other places searched are not there (bigpatch where lists them)"),
              "E:\\Games\\FIFA 2005\\, on a drive the Wine prefix " + unmapped + " does not map",
              std::string("give --game DIR, or WINEPREFIX=PREFIX"),
+             " in " + only64 + "/system.reg (the value is in the 64-bit view only",
          })
         EXPECT_NE(shown.find(part), std::string::npos) << part << "\nin " << shown;
     // A place that does not exist is counted, not named.

@@ -139,4 +139,21 @@ for name in install.exec INSTALL.EXEC Install.Exec; do
 done
 sum | cmp -s - sum.txt || fail "a refused edit changed the game"
 [ -e $game/bigpatch-backup ] && fail "a refused edit left a backup folder"
+
+# The archive's own path spelt with the game folder in other letters, and a
+# data folder spelt DATA on disk (as a copy from a CD has it): the archive
+# is still the game's, and the edit an install of its own.
+"$BIGPATCH" big delete --game $game "$(echo $game | tr a-z A-Z)/data/zdata_02.big" data/ini/foul_00060.ini >out.txt 2>err.txt ||
+    fail "big delete --game with the game's path in other letters: $(cat err.txt)"
+grep -qF 'made as install 0001' out.txt || fail "the game's path in other letters: $(cat out.txt)"
+"$BIGPATCH" restore --game $game >/dev/null || fail "restore of the edit named in other letters"
+mv $game/data $game/DATA
+"$BIGPATCH" big delete $game/DATA/zdata_02.big data/ini/foul_00060.ini >out.txt 2>err.txt ||
+    fail "big delete in a data folder spelt DATA: $(cat err.txt)"
+grep -qF 'made as install 0001' out.txt || fail "an archive under DATA is not taken for the game's: $(cat out.txt)"
+in_history 'big delete DATA\zdata_02.big data/ini/foul_00060.ini' ||
+    fail "history of the delete under DATA: $("$BIGPATCH" history --game $game)"
+"$BIGPATCH" restore --game $game >/dev/null || fail "restore of the edit under DATA"
+mv $game/DATA $game/data
+diff -r game-before $game >/dev/null || fail "the game after the edits named in other letters: $(diff -rq game-before $game)"
 finish

@@ -29,6 +29,16 @@ for args in "2 --force" "3 --force" "--force 1" "2 --all" "3 --all" "--all 1"; d
     everything | cmp -s - three.txt || fail "restore $args changed the game folder"
 done
 
+# A number as history lists it (0003) or as typed short (3) is taken; what
+# is not digits alone is a usage error naming it, nothing changed.
+for args in 3x +3 0x3 3.0 0 00; do
+    "$BIGPATCH" restore $args --game $game >out.txt 2>err.txt
+    status=$?
+    [ $status -eq 2 ] || fail "restore $args: exit status $status, not 2: $(cat err.txt)"
+    grep -qF "$args is not an install number" err.txt || fail "restore $args: $(cat err.txt)"
+    everything | cmp -s - three.txt || fail "restore $args changed the game folder"
+done
+
 # A file the installs wrote, changed or deleted by the player: restore N is
 # refused naming it, for the last install as for one under later ones.
 for number in 3 2 1; do
@@ -54,6 +64,9 @@ rm $game/bigpatch-backup/0002/pack
 "$BIGPATCH" restore 2 --game $game >out.txt 2>err.txt || fail "restore 2 without its own kept pack: $(cat err.txt)"
 grep -q "^restored install 0002 " out.txt || fail "restore 2 without its own kept pack: $(cat out.txt)"
 "$BIGPATCH" fat verify --game $game >/dev/null || fail "the index after restore 2"
+"$BIGPATCH" restore 0003 --game $game >out.txt 2>err.txt || fail "restore 0003: $(cat err.txt)"
+grep -q "^restored install 0003 " out.txt || fail "restore 0003: $(cat out.txt)"
+"$BIGPATCH" history --game $game | grep -q "^0003 " && fail "restore 0003 left install 0003 in the history"
 "$BIGPATCH" restore --all --game $game >/dev/null || fail "restore --all"
 diff -r original $game >/dev/null || fail "the game after every restore: $(diff -rq original $game)"
 finish
