@@ -532,9 +532,7 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         try {
             transaction.RollBack();
         } catch (const FileError& left) {
-            throw FileError(failure.Path(),
-                            failure.Cause() + "; not put back (the next run puts it back): " + left.Describe(),
-                            failure.Kind());
+            throw FileError(failure.Path(), CauseWithFilesLeft(failure.Cause(), left), failure.Kind());
         }
         throw;
     }

@@ -97,6 +97,11 @@ void SwapTransaction::Commit()
     committed_ = true;
 }
 
+std::string CauseWithFilesLeft(const std::string& cause, const FileError& left)
+{
+    return cause + "; not put back (the next run puts it back): " + left.Describe();
+}
+
 void SwapTransaction::RollBack()
 {
     if (folder_.empty() || committed_ || SafeguardIsOff(SafeguardOff::Rollback))

@@ -71,3 +71,7 @@ private:
     std::vector<SwapProgress> progress_;  // per journal file: how far its swap went
     std::vector<size_t> swapped_;         // the files whose swap began, in order
 };
+
+// The cause of the failure that stopped a change, followed by the files its
+// roll-back could not put back (`left`, as RollBack throws it).
+std::string CauseWithFilesLeft(const std::string& cause, const FileError& left);

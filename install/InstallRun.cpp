@@ -175,16 +175,18 @@ public:
 
     // Puts everything back as it was (SwapTransaction::RollBack). What it
     // could not put back stays for the next run's recovery, which the
-    // journal lets finish the job; the player sees the failure that
-    // stopped the install.
-    void RollBack()
+    // journal lets finish the job; the error naming those files is
+    // returned.
+    std::optional<FileError> RollBack()
     {
         if (staging_)
             staging_->Release();
         try {
             swap_.RollBack();
-        } catch (const FileError&) {
+        } catch (const FileError& left) {
+            return left;
         }
+        return std::nullopt;
     }
 
 private:
@@ -351,10 +353,14 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
         } catch (const std::bad_alloc&) {
             throw FileStop(request.gameFolder, "not enough memory");
         }
-    } catch (const InstallStop& failure) {
-        transaction.RollBack();
+    } catch (const InstallStop& stop) {
+        // The box names what the roll-back left, after the failure's cause.
+        InstallFailure failure = stop.failure;
+        if (const std::optional<FileError> left = transaction.RollBack())
+            if (auto* file = std::get_if<FileFailure>(&failure))
+                file->cause = CauseWithFilesLeft(file->cause, *left);
         ui.DestroyProgress();
-        ui.Show(failure.failure);
+        ui.Show(failure);
         return InstallOutcome::Failed;
     }
 
