@@ -4,9 +4,18 @@
 #include "history/BackupStore.h"
 #include "history/InstallHistory.h"
 #include "history/Recovery.h"
-#include "install/InstallRun.h"
 #include "install/PlanStaging.h"
 #include "os/File.h"
+
+namespace {
+
+SafeguardOff g_safeguardOff = SafeguardOff::None;
+
+bool SafeguardIsOff(SafeguardOff which) { return which != SafeguardOff::None && g_safeguardOff == which; }
+
+}  // namespace
+
+void TurnOffSafeguardForTesting(SafeguardOff which) { g_safeguardOff = which; }
 
 SwapTransaction::SwapTransaction(std::string gameFolder, Journal journal)
     : game_(std::move(gameFolder)), journal_(std::move(journal))

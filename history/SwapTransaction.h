@@ -72,6 +72,12 @@ private:
     std::vector<size_t> swapped_;         // the files whose swap began, in order
 };
 
+// For the safety tests alone: one safeguard of every transaction turned off
+// on purpose (the journal's writes, the roll-back), to show that the tests
+// notice it missing. Never set in a real run.
+enum class SafeguardOff { None, Journal, Rollback };
+void TurnOffSafeguardForTesting(SafeguardOff which);
+
 // The cause of the failure that stopped a change, followed by the files its
 // roll-back could not put back (`left`, as RollBack throws it).
 std::string CauseWithFilesLeft(const std::string& cause, const FileError& left);

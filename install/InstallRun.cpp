@@ -32,8 +32,6 @@
 
 namespace {
 
-SafeguardOff g_safeguardOff = SafeguardOff::None;
-
 // The journal an install of `plan` starts from: what the pack is, and
 // what each file and record will write.
 Journal FirstJournalOf(const InstallRequest& request, const InstallPlan& plan)
@@ -276,10 +274,6 @@ private:
 };
 
 }  // namespace
-
-void TurnOffSafeguardForTesting(SafeguardOff which) { g_safeguardOff = which; }
-
-bool SafeguardIsOff(SafeguardOff which) { return which != SafeguardOff::None && g_safeguardOff == which; }
 
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& shownUi,
                           InstallRunReport* report)

@@ -12,6 +12,7 @@
 #include "history/InstallRestore.h"
 #include "install/InstallRun.h"
 #include "history/RestoreAnyInstall.h"
+#include "history/SwapTransaction.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
 

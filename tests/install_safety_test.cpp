@@ -13,6 +13,7 @@
 #include "history/InstallRestore.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
+#include "history/SwapTransaction.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
