@@ -43,6 +43,8 @@
 //   WriteArchiveDelta(old, base, baseHash, delta)
 //                                      the delta of `old` over `base`, flushed;
 //                                      returns the old archive's hash
+//   WriteIndexDelta(old, base, baseHash, delta)
+//                                      the same for the game's index
 //   ReadArchiveDelta(path)             the footer and pieces, every field
 //                                      checked (FormatError naming the file)
 //   RebuildArchive(base, delta, out)   the old archive into `out`, put in
@@ -92,6 +94,14 @@ struct ArchiveDelta {
 // archive's content hash (HashFile's text). Throws FileError, FormatError.
 std::string WriteArchiveDelta(const std::string& oldArchive, const std::string& baseArchive,
                               const std::string& baseHash, const std::string& deltaPath);
+
+// The same for the game's index (gameindex/FileIndex.h): its header kept
+// verbatim, and of its records each one the base holds too, wherever it lies
+// there, taken from the base; the others kept. An install changes the
+// records of the archives it rewrites and moves the rest: what is kept is
+// in proportion to what it changed, not to the index.
+std::string WriteIndexDelta(const std::string& oldIndex, const std::string& baseIndex, const std::string& baseHash,
+                            const std::string& deltaPath);
 
 // Reads and checks the delta at `path`: the magic at both ends, the sizes
 // adding up to the file's, the pieces covering the old archive exactly and

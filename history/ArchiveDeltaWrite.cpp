@@ -8,6 +8,7 @@
 
 #include "archive/BigDirectory.h"
 #include "archive/BigLayout.h"
+#include "gameindex/FileIndex.h"
 #include "history/ArchiveDelta.h"
 #include "history/FileHash.h"
 #include "os/File.h"
@@ -230,6 +231,57 @@ std::string WriteArchiveDelta(const std::string& oldArchive, const std::string& 
     writer.Header(headerLength);
     uint64_t at = headerLength;
     for (const Run& run : CandidateRuns(oldDirectory, baseDirectory, headerLength)) {
+        writer.Uncovered(at, run.old);
+        writer.Covered(run);
+        at = run.old + run.length;
+    }
+    writer.Uncovered(at, old.Size());
+    writer.Finish(baseHash);
+    out.Commit();
+    return writer.OldHash();
+}
+
+std::string WriteIndexDelta(const std::string& oldIndex, const std::string& baseIndex, const std::string& baseHash,
+                            const std::string& deltaPath)
+{
+    const os::InputFile old(oldIndex);
+    const os::InputFile base(baseIndex);
+    // An index is a directory of its own: both are read whole.
+    const auto records = [](const os::InputFile& file) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+        if (!bytes.empty())
+            file.ReadAt(0, bytes.data(), bytes.size());
+        return bytes;
+    };
+    const std::vector<uint8_t> oldBytes = records(old), baseBytes = records(base);
+    const auto recordAt = [](const std::vector<uint8_t>& bytes, size_t at) {
+        return std::string(reinterpret_cast<const char*>(bytes.data() + at), kIndexRecordSize);
+    };
+    // Where each record of the base lies, by its bytes: a record names its
+    // archive and its place there, so one the install left alone is found
+    // once, wherever the records before it moved to.
+    std::unordered_map<std::string, uint64_t> baseAt;
+    for (size_t at = kIndexHeaderSize; at + kIndexRecordSize <= baseBytes.size(); at += kIndexRecordSize)
+        baseAt.emplace(recordAt(baseBytes, at), at);
+    const uint64_t headerLength = std::min<uint64_t>(kIndexHeaderSize, old.Size());
+    std::vector<Run> runs;
+    for (size_t at = headerLength; at + kIndexRecordSize <= oldBytes.size(); at += kIndexRecordSize) {
+        const auto found = baseAt.find(recordAt(oldBytes, at));
+        if (found == baseAt.end())
+            continue;
+        if (!runs.empty() && runs.back().old + runs.back().length == at &&
+            runs.back().base + runs.back().length == found->second)
+            runs.back().length += kIndexRecordSize;
+        else
+            runs.push_back({at, found->second, kIndexRecordSize});
+    }
+
+    os::ReplacementFile out(deltaPath);
+    out.Write(kArchiveDeltaMagic, sizeof kArchiveDeltaMagic);
+    DeltaWriter writer(old, base, out, {});
+    writer.Header(headerLength);
+    uint64_t at = headerLength;
+    for (const Run& run : runs) {
         writer.Uncovered(at, run.old);
         writer.Covered(run);
         at = run.old + run.length;

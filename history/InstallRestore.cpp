@@ -22,10 +22,16 @@ namespace {
 // archives in place, as an install makes them.
 void DescribeArchivesLeft(const std::string& gameFolder, const RestoreResult& result)
 {
-    bool archiveLeft = false;
+    bool archiveLeft = false, indexLeft = false;
     for (const UnrestorableFile& left : result.unrestorable)
         for (const JournalFile& f : result.install.files) {
-            if (f.relative != left.relative || f.kind != PlannedFileKind::Archive)
+            if (f.relative != left.relative)
+                continue;
+            // The index left as the install wrote it (changed since, its
+            // kept copy cannot give it back) is made again all the same.
+            if (f.kind == PlannedFileKind::Index)
+                indexLeft = true;
+            if (f.kind != PlannedFileKind::Archive)
                 continue;
             archiveLeft = true;
             const std::string archive = gameFolder + f.relative;
@@ -35,7 +41,7 @@ void DescribeArchivesLeft(const std::string& gameFolder, const RestoreResult& re
             if (!opened.WriteHeaderFile())
                 throw *opened.LastError();
         }
-    if (archiveLeft)
+    if (archiveLeft || indexLeft)
         RebuildFileIndex(IndexPathOf(gameFolder), DataFolderOf(gameFolder));
 }
 

@@ -79,11 +79,21 @@ std::string KeptCopyRebuildFault(const FormatError& refusal, const std::string& 
     return "cannot give it back: the archive in the game " + refusal.Cause();
 }
 
-std::string KeepArchiveDelta(const std::string& oldArchive, const std::string& newArchive,
-                             const std::string& newHash, const std::string& folder, const std::string& deltaName)
+bool KeptAsDeltaKind(PlannedFileKind kind) { return kind == PlannedFileKind::Archive || kind == PlannedFileKind::Index; }
+
+std::string WriteKeptDelta(PlannedFileKind kind, const std::string& oldFile, const std::string& newFile,
+                           const std::string& newHash, const std::string& deltaPath)
+{
+    if (kind == PlannedFileKind::Index)
+        return WriteIndexDelta(oldFile, newFile, newHash, deltaPath);
+    return WriteArchiveDelta(oldFile, newFile, newHash, deltaPath);
+}
+
+std::string KeepDelta(PlannedFileKind kind, const std::string& oldFile, const std::string& newFile,
+                      const std::string& newHash, const std::string& folder, const std::string& deltaName)
 {
     try {
-        return WriteArchiveDelta(oldArchive, newArchive, newHash, folder + deltaName);
+        return WriteKeptDelta(kind, oldFile, newFile, newHash, folder + deltaName);
     } catch (const FileError&) {
         // A delta written whole but not named by the journal is removed
         // with the folder; nothing reads it.

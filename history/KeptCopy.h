@@ -48,10 +48,22 @@ void ProduceKeptFile(const std::string& folder, const JournalFile& file, const s
 // KeptCopyFault says it.
 std::string KeptCopyRebuildFault(const FormatError& refusal, const std::string& kept);
 
-// Keeps an archive the install rewrites, at `oldArchive`, as a delta named
-// `deltaName` under `folder` over `newArchive` (whose hash is `newHash`),
-// flushed when this returns. Returns the old archive's hash; empty when it
-// cannot be kept so (the disk fails, the archive cannot be read as one):
-// the whole copy is kept then, as before.
-std::string KeepArchiveDelta(const std::string& oldArchive, const std::string& newArchive,
-                             const std::string& newHash, const std::string& folder, const std::string& deltaName);
+// Whether a file of `kind` that an install rewrites is kept as a delta over
+// its new version: an archive, and the index (each holds a directory whose
+// unchanged part the new version holds too). A loose file and a header file
+// are kept whole.
+bool KeptAsDeltaKind(PlannedFileKind kind);
+
+// The delta of `oldFile`, a file of `kind` (KeptAsDeltaKind), over
+// `newFile` (whose hash is `newHash`) at `deltaPath`, flushed when this
+// returns. Returns the old file's hash. Throws FileError, FormatError.
+std::string WriteKeptDelta(PlannedFileKind kind, const std::string& oldFile, const std::string& newFile,
+                           const std::string& newHash, const std::string& deltaPath);
+
+// Keeps a file the install rewrites, at `oldFile`, as a delta named
+// `deltaName` under `folder` over `newFile` (WriteKeptDelta). Returns the
+// old file's hash; empty when it cannot be kept so (the disk fails, the
+// file cannot be read as one of its kind): the whole copy is kept then, as
+// before.
+std::string KeepDelta(PlannedFileKind kind, const std::string& oldFile, const std::string& newFile,
+                      const std::string& newHash, const std::string& folder, const std::string& deltaName);

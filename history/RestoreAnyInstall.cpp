@@ -65,9 +65,10 @@ struct Affected {
 struct KeptCopyMove {
     Version from;
     std::string to;  // in the restore's folder
-    // An archive: kept as a delta over its version made again (its path and
-    // hash); empty for a file kept whole.
+    // An archive or the index: kept as a delta over its version made again
+    // (its kind, path and hash); `over` empty for a file kept whole.
     std::string over, overHash;
+    PlannedFileKind kind = PlannedFileKind::LooseFile;
 };
 
 // A prefix for the kept copies of an install's new journal that no file in
@@ -276,10 +277,10 @@ public:
         std::set<std::string> placedIn;  // folders to flush before the journal names what is in them
         for (KeptCopyMove& move : moves_) {
             if (!move.over.empty())
-                WriteArchiveDelta(move.from.path, move.over, move.overHash, move.to);
+                WriteKeptDelta(move.kind, move.from.path, move.over, move.overHash, move.to);
             else if (move.from.where == Version::Where::Staged)
                 os::RenameFile(move.from.path, move.to);
-            else if (move.from.where == Version::Where::Kept)
+            else if (move.from.kept)
                 move.from.kept->CopyTo(move.to);
             else
                 os::LinkOrCopyFile(move.from.path, move.to);
@@ -435,10 +436,12 @@ private:
             }
             a.version = {Version::Where::Staged, folder_ + staging.Staged(j), {}, {}, {}};
             f.hash = HashOf(a.version);
-            // An archive is kept as a delta over what this install now
-            // makes of it, as an install keeps it (a link in the game whole).
-            if (move && planned.kind == PlannedFileKind::Archive &&
+            // An archive or the index is kept as a delta over what this
+            // install now makes of it, as an install keeps it (a link in the
+            // game whole).
+            if (move && KeptAsDeltaKind(planned.kind) &&
                 !(move->from.where == Version::Where::Game && os::IsSymbolicLink(move->from.path))) {
+                move->kind = planned.kind;
                 move->over = a.version.path;
                 move->overHash = f.hash;
                 move->to = ArchiveDeltaName(move->to);

@@ -111,6 +111,7 @@ public:
         } catch (const FileError& e) {
             throw FileStop(indexPath, e.Cause());
         }
+        KeepDelta(indexFile);
         swap_.SwapInIndex();
         ShowProgress(3);
     }
@@ -235,25 +236,31 @@ private:
         }
     }
 
-    // Each archive the install rewrites is kept as a delta over its new
-    // version, written and flushed before the archive is replaced. Its
-    // whole copy is kept all the same until the install is done, so that a
-    // roll-back is a rename. An archive that is a link is kept whole (the
-    // link itself goes back), and so is one whose delta cannot be written.
+    // Each archive the install rewrites, and the index, is kept as a delta
+    // over its new version, written and flushed before the file is replaced.
+    // Its whole copy is kept all the same until the install is done, so that
+    // a roll-back is a rename. A file that is a link is kept whole (the link
+    // itself goes back), and so is one whose delta cannot be written.
     void KeepArchiveDeltas()
     {
         newHashes_.assign(plan_.files.size(), std::string());
         deltaOldHashes_.assign(plan_.files.size(), std::string());
-        for (size_t i = 0; i < plan_.files.size(); ++i) {
-            const PlannedFile& planned = plan_.files[i];
-            const std::string& staged = staging_->Staged(i);
-            if (!planned.existed || planned.kind != PlannedFileKind::Archive || staged.empty() ||
-                os::IsSymbolicLink(planned.path))
-                continue;
-            newHashes_[i] = HashFile(folder_ + staged);
-            deltaOldHashes_[i] = KeepArchiveDelta(planned.path, folder_ + staged, newHashes_[i], folder_,
-                                                  ArchiveDeltaName(journal_.files[i].backup));
-        }
+        for (size_t i = 0; i < plan_.files.size(); ++i)
+            if (plan_.files[i].kind != PlannedFileKind::Index)
+                KeepDelta(i);
+    }
+
+    // The delta of file `i`, once its new version is staged (the index's
+    // only after the archives are in place, since it is built from them).
+    void KeepDelta(size_t i)
+    {
+        const PlannedFile& planned = plan_.files[i];
+        const std::string& staged = staging_->Staged(i);
+        if (!planned.existed || !KeptAsDeltaKind(planned.kind) || staged.empty() || os::IsSymbolicLink(planned.path))
+            return;
+        newHashes_[i] = HashFile(folder_ + staged);
+        deltaOldHashes_[i] = ::KeepDelta(planned.kind, planned.path, folder_ + staged, newHashes_[i], folder_,
+                                         ArchiveDeltaName(journal_.files[i].backup));
     }
 
     // Room a copy of the pack leaves on the disk for the journal after it.

@@ -14,6 +14,7 @@
 #include "InstallFixtures.h"
 #include "archive/ByteOrder.h"
 #include "archive/StreamedBigArchive.h"
+#include "gameindex/FileIndex.h"
 #include "history/ArchiveDelta.h"
 #include "history/FileHash.h"
 #include "os/FileError.h"
@@ -267,6 +268,84 @@ TEST_F(ArchiveDeltaTest, RefusesDamagedDeltasAndChangedArchives)
     now.push_back(0);
     WriteFile(Now(), now);
     ExpectRefused("holds " + std::to_string(now.size()) + " bytes");
+}
+
+// The game's index: records of archives one after another, each archive's
+// in directory order. An install changes the records of the archives it
+// rewrites and shifts every later one; the delta keeps what changed.
+Bytes IndexOf(const std::vector<IndexRecord>& records)
+{
+    Bytes out = Pattern(kIndexHeaderSize, 5);
+    std::memcpy(out.data(), "BFAT", 4);
+    StoreLE32(&out[kIndexHeaderSize - 4], static_cast<uint32_t>(records.size()));
+    for (const IndexRecord& r : records) {
+        out.resize(out.size() + kIndexRecordSize);
+        StoreIndexRecord(r, &out[out.size() - kIndexRecordSize]);
+    }
+    out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    return out;
+}
+
+TEST_F(ArchiveDeltaTest, KeepsOfTheIndexTheRecordsAChangeTouched)
+{
+    std::vector<IndexRecord> records;
+    for (uint8_t archive = 1; archive <= 3; ++archive)
+        for (uint32_t i = 0; i < 400; ++i)
+            records.push_back({{0x1000u * archive + i * 7, static_cast<uint8_t>(i)}, i, 100 + i, archive, i % 3 == 0});
+    const size_t secondArchive = 400, thirdArchive = 800;
+    struct Change {
+        const char* what;
+        std::function<void(std::vector<IndexRecord>&)> apply;
+        uint64_t keptAtMost;  // records' bytes the delta may keep beside the header
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [](std::vector<IndexRecord>&) {}, 0},
+        {"an entry replaced by one of another size", [&](std::vector<IndexRecord>& r) { r[secondArchive + 10].size = 7; },
+         kIndexRecordSize},
+        {"an entry added to the second archive", [&](std::vector<IndexRecord>& r) {
+             r.insert(r.begin() + thirdArchive, IndexRecord{{0xABCDEF, 1}, 400, 9, 2, false});
+         }, 0},
+        {"entries replaced in the first and the last archive", [&](std::vector<IndexRecord>& r) {
+             r[3].size = 1;
+             r[thirdArchive + 399].compressed = !r[thirdArchive + 399].compressed;
+         }, 2 * kIndexRecordSize},
+        {"an entry deleted: the rest of its archive renumbered", [&](std::vector<IndexRecord>& r) {
+             r.erase(r.begin() + secondArchive + 5);
+             for (size_t i = secondArchive + 5; i < thirdArchive - 1; ++i)
+                 --r[i].entryIndex;
+         }, 395 * kIndexRecordSize},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::vector<IndexRecord> changed = records;
+        change.apply(changed);
+        WriteFile(Old(), IndexOf(records));
+        WriteFile(Now(), IndexOf(changed));
+        oldHash = WriteIndexDelta(Old(), Now(), HashFile(Now()), Delta());
+        ExpectRebuilt();
+        const ArchiveDelta delta = ReadArchiveDelta(Delta());
+        EXPECT_EQ(delta.headerLength, kIndexHeaderSize);
+        EXPECT_LE(delta.keptLength, change.keptAtMost + 4);  // and the end marker, if it moved
+        EXPECT_LT(DeltaSize(), kIndexHeaderSize + change.keptAtMost + 1024);
+    }
+    // An index of any bytes at all (too short for a record, no records,
+    // cut in the middle of one) comes back as it was.
+    for (size_t size : {size_t{0}, size_t{10}, kIndexHeaderSize, kIndexHeaderSize + 30}) {
+        SCOPED_TRACE(size);
+        WriteFile(Old(), Pattern(size, 9));
+        WriteFile(Now(), IndexOf(records));
+        oldHash = WriteIndexDelta(Old(), Now(), HashFile(Now()), Delta());
+        ExpectRebuilt();
+    }
+    // Rebuilt over an index changed since, it is refused.
+    WriteFile(Old(), IndexOf(records));
+    std::vector<IndexRecord> changed = records;
+    changed[1].size = 2;
+    WriteFile(Now(), IndexOf(changed));
+    oldHash = WriteIndexDelta(Old(), Now(), HashFile(Now()), Delta());
+    changed[2].size = 3;
+    WriteFile(Now(), IndexOf(changed));
+    ExpectRefused("has changed since");
 }
 
 TEST(ArchiveDeltaName, MarksKeptCopiesKeptAsDeltas)

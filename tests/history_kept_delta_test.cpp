@@ -68,7 +68,7 @@ protected:
         for (const Journal& j : ListJournals(Game()))
             for (const JournalFile& f : j.files)
                 if (f.existed)
-                    EXPECT_EQ(KeptAsDelta(f), f.kind == PlannedFileKind::Archive && j.number > upTo) << f.relative;
+                    EXPECT_EQ(KeptAsDelta(f), KeptAsDeltaKind(f.kind) && j.number > upTo) << f.relative;
     }
     void RemoveRebuiltLeftovers()
     {
@@ -102,7 +102,7 @@ TEST_F(KeptDeltaTest, InstallsKeepArchivesAsDeltasAndLooseFilesWhole)
             if (!f.existed)
                 continue;
             named.insert(f.backup);
-            EXPECT_EQ(KeptAsDelta(f), f.kind == PlannedFileKind::Archive) << f.relative;
+            EXPECT_EQ(KeptAsDelta(f), KeptAsDeltaKind(f.kind)) << f.relative;
             EXPECT_EQ(KeptCopyFault(folder, f, os::ListFilesUnder(folder)), "") << f.relative;
             if (KeptAsDelta(f)) {
                 ++deltas;
