@@ -13,6 +13,7 @@
 #include "history/GameEntry.h"
 
 struct InstallRequest;
+class DownloadedPack;
 
 namespace cli {
 
@@ -51,12 +52,23 @@ void PrintTo(std::FILE* stream, const char* format, ...) BIGPATCH_PRINTF_LIKE(2,
 // by searching the Wine prefixes is told on stderr; when several prefixes
 // hold the game, throws std::runtime_error listing them.
 std::string GameFolderFrom(const std::string& option, std::string* notFound = nullptr);
-// The pack a --pack option names: the file, or files.data in the folder.
-std::string PackPathFrom(const std::string& option);
+// The pack a --pack option (or pack show's and pack check's PACK) names: the
+// file, the folder's files.data, or the files.data of a download
+// (download/DownloadedPack.h; DownloadError for one it cannot take). It is
+// there while the result lives.
+std::unique_ptr<DownloadedPack> PackFrom(const std::string& option);
+// What --pack and the pack commands say the option is.
+inline constexpr char kPackOptionHelp[] =
+#ifdef _WIN32
+    "the pack: its files.data, or the folder that holds it";
+#else
+    "the pack: its files.data, the folder that holds it, or the download (zip, 7z, rar) that holds it, "
+    "read without unpacking it (DOWNLOAD/PATH/files.data picks one of several)";
+#endif
 // What `install` and `plan` work on, said on stderr first ("game: PATH",
 // "pack: PATH"): the game folder of GameFolderFrom, with the cause for the
 // box when none is found, and the pack.
-InstallRequest InstallRequestFor(const std::string& gameOption, const std::string& packOption);
+InstallRequest InstallRequestFor(const std::string& gameOption, const DownloadedPack& pack);
 // The game folder of a command that works on one, from GameFolderFrom; empty
 // after saying why it will not do: the registry names none, or the folder
 // does not exist.

@@ -1,9 +1,9 @@
 #include <cstdarg>
-#include <cstring>
 #include <stdexcept>
 
 #include "cli/Cli.h"
 #include "cli/ConsoleInstallUi.h"
+#include "download/DownloadedPack.h"
 #include "install/GameFolder.h"
 #include "install/InstallPlan.h"
 #include "os/CodePage.h"
@@ -102,52 +102,12 @@ std::string Typed(const std::string& path)
 
 }  // namespace
 
-namespace {
-
-// The kind of download a file's first bytes say it is, or null: players
-// give the zip they downloaded where the pack inside it belongs.
-const char* DownloadKindOf(const std::string& path)
+std::unique_ptr<DownloadedPack> PackFrom(const std::string& option)
 {
-    struct Magic {
-        const char* bytes;
-        size_t size;
-        const char* kind;
-    };
-    static const Magic kMagics[] = {
-        {"PK\x03\x04", 4, "a zip archive"}, {"PK\x05\x06", 4, "a zip archive"},
-        {"7z\xBC\xAF\x27\x1C", 6, "a 7-Zip archive"}, {"Rar!\x1A\x07", 6, "a RAR archive"},
-    };
-    uint8_t start[6] = {};
-    try {
-        const os::InputFile file(path);
-        if (file.Size() < sizeof start)
-            return nullptr;
-        file.ReadAt(0, start, sizeof start);
-    } catch (const FileError&) {
-        return nullptr;  // the install says what is wrong with it
-    }
-    for (const Magic& m : kMagics)
-        if (std::memcmp(start, m.bytes, m.size) == 0)
-            return m.kind;
-    return nullptr;
+    return OpenDownloadedPack(FromHost(option));
 }
 
-}  // namespace
-
-std::string PackPathFrom(const std::string& option)
-{
-    const std::string path = FromHost(option);
-    if (os::FolderExists(path)) {
-        const char last = path.empty() ? '\\' : path.back();
-        return path + (last == '\\' || last == '/' ? "" : "\\") + kPackFileName;
-    }
-    if (const char* kind = DownloadKindOf(path))
-        throw std::runtime_error(option + " is " + kind + ", not a pack: extract it, and give --pack the folder "
-                                 "that holds its files.data (packs are taken from extracted folders only)");
-    return path;
-}
-
-InstallRequest InstallRequestFor(const std::string& gameOption, const std::string& packOption)
+InstallRequest InstallRequestFor(const std::string& gameOption, const DownloadedPack& pack)
 {
     InstallRequest request;
     request.gameFolder = GameFolderFrom(gameOption, &request.gameNotFound);
@@ -163,10 +123,12 @@ InstallRequest InstallRequestFor(const std::string& gameOption, const std::strin
         if (request.gameNotFound.find("--game") == std::string::npos)
             request.gameNotFound += "; give the game's folder with --game DIR";
     }
-    request.packPath = PackPathFrom(packOption);
+    request.packPath = pack.File();
+    if (pack.Shown() != pack.File())
+        request.packShown = pack.Shown();
     if (!request.gameFolder.empty())
         PrintTo(stderr, "game: %s\n", Typed(request.gameFolder).c_str());
-    PrintTo(stderr, "pack: %s\n", Typed(request.packPath).c_str());
+    PrintTo(stderr, "pack: %s\n", Typed(PackNamed(request)).c_str());
     std::fflush(stderr);
     return request;
 }

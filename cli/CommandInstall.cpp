@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleInstallUi.h"
 #include "cli/InstallNames.h"
+#include "download/DownloadedPack.h"
 #include "history/BackupLayout.h"
 #include "install/InstallRun.h"
 #include "os/File.h"
@@ -12,7 +13,8 @@ namespace {
 
 int Install(const std::string& game, const std::string& pack, bool again)
 {
-    InstallRequest request = InstallRequestFor(game, pack);
+    const std::unique_ptr<DownloadedPack> source = PackFrom(pack);
+    InstallRequest request = InstallRequestFor(game, *source);
     request.installAgain = again;
     InstallRecordList records;
     ConsoleInstallUi ui;
@@ -41,7 +43,7 @@ void AddInstallCommand(CLI::App& app)
     static std::string game, pack = kPackFileName;
     static bool again = false;
     AddGameOption(install, game);
-    install->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
+    install->add_option("--pack", pack, std::string(kPackOptionHelp) + " (default: files.data in the current folder)");
     install->add_flag("--again", again, "install the pack even when the same pack is installed already");
     SetAction(install, [] { return Install(game, pack, again); });
 }

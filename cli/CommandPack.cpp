@@ -10,6 +10,7 @@
 #include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
+#include "download/DownloadedPack.h"
 #include "gameindex/RefPack.h"
 #include "install/SizeText.h"
 #include "packfile/PackIdentity.h"
@@ -253,11 +254,25 @@ int Build(const std::string& manifestOption, const std::string& outOption, const
     return kExitOk;
 }
 
+// The pack's reader; a fault in a pack read out of a download names the
+// download, not the memory it was read into.
+BigReader OpenPack(const DownloadedPack& source)
+{
+    try {
+        return BigReader::Open(source.File());
+    } catch (const FileError& e) {
+        if (e.Path() != source.File())
+            throw;
+        throw FileError(source.Shown(), e.Cause(), e.Kind());
+    }
+}
+
 int Show(const std::string& packOption, bool json)
 {
+    const std::unique_ptr<DownloadedPack> source = PackFrom(packOption);
     // Before the pack is opened: Windows opens a file for one reader at a time.
-    const std::string sha256 = PackHash(FromHost(packOption));
-    const BigReader pack = BigReader::Open(FromHost(packOption));
+    const std::string sha256 = PackHash(source->File());
+    const BigReader pack = OpenPack(*source);
     const int32_t scriptIndex = pack.FindEntry(kInstallScriptName);
     InstallRecordList records;
     if (scriptIndex >= 0) {
@@ -384,7 +399,8 @@ void PrintCheckJson(const std::string& packOption, const InstallRecordList& reco
 
 int Check(const std::string& packOption, const std::string& gameOption, bool json)
 {
-    const BigReader pack = BigReader::Open(FromHost(packOption));
+    const std::unique_ptr<DownloadedPack> source = PackFrom(packOption);
+    const BigReader pack = OpenPack(*source);
     InstallRecordList records;
     std::vector<PackIssue> issues = CheckPackConsistency(pack, records);
     for (PackIssue& issue : CheckRecordOrder(records, ScriptOrigin::BuiltPack()))
@@ -462,7 +478,7 @@ void AddPackCommand(CLI::App& app)
     CLI::App* show = pack->add_subcommand("show", "The pack's SHA-256, its records decoded, then its entries no record names");
     static std::string showPack;
     static bool showJson = false;
-    show->add_option("PACK", showPack, "the pack, e.g. files.data")->required();
+    show->add_option("PACK", showPack, kPackOptionHelp)->required();
     show->add_flag("--json", showJson, "print JSON");
     SetAction(show, [] { return Show(showPack, showJson); });
 
@@ -470,7 +486,7 @@ void AddPackCommand(CLI::App& app)
         "check", "Check a pack's own consistency, and with --game what its install would do there (exit 0/1)");
     static std::string checkPack, checkGame;
     static bool checkJson = false;
-    check->add_option("PACK", checkPack, "the pack, e.g. files.data")->required();
+    check->add_option("PACK", checkPack, kPackOptionHelp)->required();
     check->add_option("--game", checkGame, "also check the records against this game folder");
     check->add_flag("--json", checkJson, "as JSON: each issue with its record, severity and text, and the counts");
     SetAction(check, [] { return Check(checkPack, checkGame, checkJson); });

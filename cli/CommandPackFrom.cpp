@@ -119,14 +119,19 @@ int InitFromFolder(const std::string& fromOption, const std::string& gameOption,
               CountOf(draft.same, "file is", "files are") + " the same)");
         return kExitFailed;
     }
-    const std::string summary = CountOf(draft.Count(RecordKind::Replace), "replace", "replaces") + ", " +
+    const size_t pictures = draft.Pictures();
+    const std::string summary = CountOf(draft.Count(RecordKind::Replace), "replace", "replaces") +
+                                (pictures ? " (" + std::to_string(pictures) + " made from PNGs)" : "") + ", " +
                                 CountOf(draft.Count(RecordKind::Add), "add", "adds") + ", " +
                                 CountOf(draft.Count(RecordKind::Copy), "copy", "copies") + "; " +
                                 CountOf(draft.same, "file", "files") + " the same as the game's, left out; " +
                                 CountOf(skipped.size(), "file", "files") + " skipped";
     const std::string text = ManifestTextOf(
         draft, {"made by bigpatch pack init --from " + fromOption + " against the game in " + os::HostPath(game),
-                summary, "build it with: bigpatch pack build " + outOption + " -o files.data"});
+                summary,
+                "build it with: bigpatch pack build " + outOption + " -o files.data" +
+                    (pictures ? " --game " + os::HostPath(game) + " (its textures are made from PNGs on the game's entries)"
+                              : "")});
     if (dryRun) {
         Print("%s", text.c_str());
         PrintTo(stderr, "%s\n", summary.c_str());

@@ -8,11 +8,12 @@
 #include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
+#include "download/DownloadedPack.h"
+#include "history/BackupStore.h"
 #include "history/InstallOwners.h"
 #include "install/InstallPlan.h"
 #include "install/ProgramFiles.h"
 #include "install/SizeText.h"
-#include "history/BackupStore.h"
 
 namespace cli {
 namespace {
@@ -139,7 +140,8 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
 
 int Plan(const std::string& game, const std::string& pack, bool json, bool again)
 {
-    const InstallRequest request = InstallRequestFor(game, pack);
+    const std::unique_ptr<DownloadedPack> source = PackFrom(pack);
+    const InstallRequest request = InstallRequestFor(game, *source);
     // The game as the install would find it: through the same way in, so
     // that an interrupted install is rolled back first and no journal is
     // read half written.
@@ -154,7 +156,7 @@ int Plan(const std::string& game, const std::string& pack, bool json, bool again
     if (entry && !again)
         if (const std::optional<Journal> earlier = entry->History().InstallOfPack(request.packPath)) {
             if (json) {
-                PrintJsonDocument({{"pack", JsonName(request.packPath)}, {"installedAlready", InstallJson(*earlier)}});
+                PrintJsonDocument({{"pack", JsonName(PackNamed(request))}, {"installedAlready", InstallJson(*earlier)}});
             } else {
                 std::fflush(stdout);
                 Error(pack + " is installed already: " + InstallNamed(*earlier) +
@@ -167,9 +169,9 @@ int Plan(const std::string& game, const std::string& pack, bool json, bool again
     const InstallOwners owners(entry ? entry->History().All() : std::vector<Journal>{});
     MarkOverrides(plan, owners);
     if (json)
-        PrintJson(plan, request.packPath, owners);
+        PrintJson(plan, PackNamed(request), owners);
     else
-        PrintText(plan, request.packPath, owners);
+        PrintText(plan, PackNamed(request), owners);
     const PlanStop* stop = plan.Failure();
     if (!stop)
         return kExitOk;
@@ -188,7 +190,7 @@ void AddPlanCommand(CLI::App& app)
     static std::string game, pack = kPackFileName;
     static bool json = false, again = false;
     AddGameOption(plan, game);
-    plan->add_option("--pack", pack, "the pack: its files.data, or the folder that holds it (default: files.data in the current folder)");
+    plan->add_option("--pack", pack, std::string(kPackOptionHelp) + " (default: files.data in the current folder)");
     plan->add_flag("--json", json, "print JSON");
     plan->add_flag("--again", again, "plan the pack even when the same pack is installed already, as install --again");
     SetAction(plan, [] { return Plan(game, pack, json, again); });

@@ -74,19 +74,8 @@ std::vector<FolderPicture> PicturesInFolder(const texture::ShpiFile& file, const
     std::sort(names.begin(), names.end());
     for (const std::string& ansiName : names) {
         const std::string name = ToHost(ansiName);
-        const auto index = texture::IndexOfPngName(name);
-        if (!index)
-            continue;
-        if (*index >= file.entries.size())
-            throw FileError(base + name, "names entry " + std::to_string(*index) + ", but " + source + " has " +
-                                             std::to_string(file.entries.size()) + " entries");
-        const std::string expected = texture::PngNameOf(*index, file.entries[*index].tag);
-        // The extension's case is free; the number and the tag are the entry's.
-        if (name.substr(0, name.size() - 4) != expected.substr(0, expected.size() - 4))
-            throw FileError(base + name, "names entry " + std::to_string(*index) + ", whose PNG is \"" + expected +
-                                             "\" (" + texture::EntryLabel(*index, file.entries[*index].tag) + " of " +
-                                             source + ")");
-        pictures.push_back({*index, base + name});
+        if (const auto index = texture::EntryOfPngName(file, name, base + name, source))
+            pictures.push_back({*index, base + name});
     }
     return pictures;
 }

@@ -202,6 +202,30 @@ private:
     uint64_t headerLength_ = 0, keptLength_ = 0;
 };
 
+// The delta of `old` over `base` at `deltaPath`: its first `headerLength`
+// bytes verbatim, then each run (in order, apart) taken from the base where
+// its bytes are the same there, and everything between kept. Returns the
+// old file's hash.
+std::string WriteDelta(const os::InputFile& old, const os::InputFile& base, const std::string& baseHash,
+                       const std::string& deltaPath, uint64_t headerLength, const std::vector<Run>& runs,
+                       std::vector<uint64_t> boundaries)
+{
+    os::ReplacementFile out(deltaPath);
+    out.Write(kArchiveDeltaMagic, sizeof kArchiveDeltaMagic);
+    DeltaWriter writer(old, base, out, std::move(boundaries));
+    writer.Header(headerLength);
+    uint64_t at = headerLength;
+    for (const Run& run : runs) {
+        writer.Uncovered(at, run.old);
+        writer.Covered(run);
+        at = run.old + run.length;
+    }
+    writer.Uncovered(at, old.Size());
+    writer.Finish(baseHash);
+    out.Commit();
+    return writer.OldHash();
+}
+
 }  // namespace
 
 std::string WriteArchiveDelta(const std::string& oldArchive, const std::string& baseArchive,
@@ -219,26 +243,14 @@ std::string WriteArchiveDelta(const std::string& oldArchive, const std::string& 
         headerLength += BigDirectoryEntrySize(entry.name.size());
     headerLength = std::min(headerLength, old.Size());
 
-    os::ReplacementFile out(deltaPath);
-    out.Write(kArchiveDeltaMagic, sizeof kArchiveDeltaMagic);
     std::vector<uint64_t> boundaries;
     for (const BigDirectoryEntry& entry : oldDirectory.entries) {
         boundaries.push_back(static_cast<uint64_t>(entry.offset));
         boundaries.push_back(static_cast<uint64_t>(entry.offset) + entry.size);
     }
     std::sort(boundaries.begin(), boundaries.end());
-    DeltaWriter writer(old, base, out, std::move(boundaries));
-    writer.Header(headerLength);
-    uint64_t at = headerLength;
-    for (const Run& run : CandidateRuns(oldDirectory, baseDirectory, headerLength)) {
-        writer.Uncovered(at, run.old);
-        writer.Covered(run);
-        at = run.old + run.length;
-    }
-    writer.Uncovered(at, old.Size());
-    writer.Finish(baseHash);
-    out.Commit();
-    return writer.OldHash();
+    return WriteDelta(old, base, baseHash, deltaPath, headerLength,
+                      CandidateRuns(oldDirectory, baseDirectory, headerLength), std::move(boundaries));
 }
 
 std::string WriteIndexDelta(const std::string& oldIndex, const std::string& baseIndex, const std::string& baseHash,
@@ -276,18 +288,5 @@ std::string WriteIndexDelta(const std::string& oldIndex, const std::string& base
             runs.push_back({at, found->second, kIndexRecordSize});
     }
 
-    os::ReplacementFile out(deltaPath);
-    out.Write(kArchiveDeltaMagic, sizeof kArchiveDeltaMagic);
-    DeltaWriter writer(old, base, out, {});
-    writer.Header(headerLength);
-    uint64_t at = headerLength;
-    for (const Run& run : runs) {
-        writer.Uncovered(at, run.old);
-        writer.Covered(run);
-        at = run.old + run.length;
-    }
-    writer.Uncovered(at, old.Size());
-    writer.Finish(baseHash);
-    out.Commit();
-    return writer.OldHash();
+    return WriteDelta(old, base, baseHash, deltaPath, headerLength, runs, {});
 }

@@ -65,17 +65,33 @@ int InstallNumberOf(const std::string& name)
     return std::stoi(name);
 }
 
+namespace {
+
+// The files in `folder` but its journal removed; the folders they were in
+// (innermost first, as listed), for the caller to remove once it has seen
+// to the journal. Whether the journal was there.
+bool RemoveFilesButTheJournal(const std::string& folder, std::vector<std::string>& folders)
+{
+    std::vector<std::string> files;
+    ListEverythingUnder(folder, "", files, folders);
+    std::sort(files.begin(), files.end());
+    bool hadJournal = false;
+    for (const std::string& name : files)
+        if (name != kJournalFileName)
+            os::RemoveFile(folder + name);
+        else
+            hadJournal = true;
+    return hadJournal;
+}
+
+}  // namespace
+
 void RemoveInstallFolder(const std::string& folder)
 {
     if (!os::FolderExists(folder))
         return;
-    std::vector<std::string> files, folders;
-    ListEverythingUnder(folder, "", files, folders);
-    std::sort(files.begin(), files.end());
-    for (const std::string& name : files)
-        if (name != kJournalFileName)
-            os::RemoveFile(folder + name);
-    if (std::find(files.begin(), files.end(), kJournalFileName) != files.end()) {
+    std::vector<std::string> folders;
+    if (RemoveFilesButTheJournal(folder, folders)) {
         os::RemoveFile(folder + kJournalFileName);
         os::FlushFolderHolding(folder + kJournalFileName);
     }
@@ -88,12 +104,8 @@ void RemoveRestoreData(const std::string& folder)
 {
     if (!os::FolderExists(folder))
         return;
-    std::vector<std::string> files, folders;
-    ListEverythingUnder(folder, "", files, folders);
-    std::sort(files.begin(), files.end());
-    for (const std::string& name : files)
-        if (name != kJournalFileName)
-            os::RemoveFile(folder + name);
+    std::vector<std::string> folders;
+    RemoveFilesButTheJournal(folder, folders);
     for (const std::string& sub : folders)
         os::RemoveFolder(folder + sub);
     os::FlushFolder(folder);

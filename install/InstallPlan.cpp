@@ -83,7 +83,7 @@ std::string PackFault(const InstallRequest& request, const FileError& e)
         const std::string folder = os::FolderLookedIn(path);
         return path + ": not found" + (folder.empty() ? std::string() : " in " + folder);
     }
-    return e.Path() + ": " + ArchiveFault(e);
+    return (e.Path() == path ? PackNamed(request) : e.Path()) + ": " + ArchiveFault(e);
 }
 
 // Identifies a file as the file system does: two spellings of one file
@@ -688,7 +688,7 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
                                                                           ? "no game folder was given"
                                                                           : request.gameNotFound),
                                      "the game folder is not known");
-    const std::string outOfMemory = request.packPath + ": not enough memory for it";
+    const std::string outOfMemory = PackNamed(request) + ": not enough memory for it";
     try {
         pack.archive.emplace(BigReader::Open(request.packPath));
     } catch (const FileError& e) {
@@ -699,15 +699,15 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
                                      outOfMemory);
     } catch (const std::exception& e) {
         return StoppedBeforeProgress(request.gameFolder,
-                                     WithCause(boxes::PackUnreadable(), request.packPath + ": " + e.what()),
-                                     request.packPath + ": " + e.what());
+                                     WithCause(boxes::PackUnreadable(), PackNamed(request) + ": " + e.what()),
+                                     PackNamed(request) + ": " + e.what());
     }
     const int32_t scriptIndex = pack.archive->FindEntry(kInstallScriptName);
     if (scriptIndex < 0)
         return StoppedBeforeProgress(
             request.gameFolder,
-            WithCause(boxes::NoScript(), request.packPath + " has no entry " + Quoted(kInstallScriptName)),
-            request.packPath + " has no entry " + kInstallScriptName);
+            WithCause(boxes::NoScript(), PackNamed(request) + " has no entry " + Quoted(kInstallScriptName)),
+            PackNamed(request) + " has no entry " + kInstallScriptName);
     std::vector<uint8_t> script;
     try {
         script = pack.archive->Read(scriptIndex);

@@ -27,6 +27,10 @@ class GameView;
 struct InstallRequest {
     std::string gameFolder;  // empty (game not found) or ends in a backslash
     std::string packPath = kPackFileName;
+    // How the player knows the pack, for messages and the install's journal,
+    // where that is not packPath: a pack read out of a download into memory
+    // (download/DownloadedPack.h). Empty: packPath.
+    std::string packShown = {};
     // The game as the plan and the run read it (GameView.h); null: the
     // game folder as it is. Only a restore making later installs again
     // gives one.
@@ -46,6 +50,11 @@ struct InstallRequest {
     // pressed again, as it always did; the command line asks for --again.
     bool installAgain = true;
 };
+
+inline const std::string& PackNamed(const InstallRequest& request)
+{
+    return request.packShown.empty() ? request.packPath : request.packShown;
+}
 
 inline constexpr size_t kNoFile = static_cast<size_t>(-1);
 

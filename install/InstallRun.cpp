@@ -37,7 +37,7 @@ namespace {
 Journal FirstJournalOf(const InstallRequest& request, const InstallPlan& plan)
 {
     Journal journal;
-    journal.pack = request.packPath;
+    journal.pack = PackNamed(request);
     journal.records = plan.recordCount;
     journal.edits = request.edits;
     journal.time = static_cast<int64_t>(std::time(nullptr));

@@ -14,6 +14,10 @@
 #include "os/File.h"
 #include "os/NameCompare.h"
 #include "os/PathText.h"
+#include "pack/PackPictures.h"
+#include "texture/PngImage.h"
+#include "texture/ShpiFile.h"
+#include "texture/TextureEntries.h"
 
 namespace {
 
@@ -132,7 +136,77 @@ std::string GameOwnFile(const std::string& name)
     return {};
 }
 
+// The texture entry a file of the folder is a picture of, by its name:
+// DIR\xyz\NNN_TAG.png (a folder as big extract --png writes it) or
+// DIR\xyz.png, both for DIR\xyz.fsh; empty for a file of another name.
+struct PictureName {
+    std::string entry;
+    bool inFolder = false;
+};
+
+std::optional<PictureName> PictureNameOf(const std::string& name)
+{
+    const size_t cut = name.find_last_of('\\');
+    const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (cut != std::string::npos && cut > 0 && texture::IndexOfPngName(base))
+        return PictureName{name.substr(0, cut) + ".fsh", true};
+    if (base.size() > 4 && os::NamesEqualNoCase(base.substr(base.size() - 4), ".png"))
+        return PictureName{name.substr(0, name.size() - 4) + ".fsh", false};
+    return std::nullopt;
+}
+
+// The pictures of one texture entry the game holds.
+struct PictureGroup {
+    std::string entry;  // as the folder names it
+    bool inFolder = false;
+    std::vector<const FolderFile*> files;
+};
+
+std::string UpToLastSlash(const std::string& text)
+{
+    const size_t cut = text.find_last_of('/');
+    return cut == std::string::npos ? text : text.substr(0, cut);
+}
+
+// Whether the pictures hold other pixels than the game's entry decoded: a
+// folder's NNN_TAG.png each against its entry, a lone PNG against the first
+// bitmap (what pack build replaces with it). Throws FormatError for a PNG
+// that cannot be read or names no entry. `why` says why the pictures cannot
+// stand for the entry at all; false then.
+bool PicturesDiffer(const PictureGroup& group, const texture::ShpiFile& texture, const std::string& source,
+                    std::string& why)
+{
+    bool differs = false;
+    for (const FolderFile* file : group.files) {
+        const texture::RgbaImage picture = texture::ReadPng(os::ReadWholeFile(file->path), file->shown);
+        size_t index = 0;
+        if (group.inFolder) {
+            const std::string base = file->name.substr(file->name.find_last_of('\\') + 1);
+            index = *texture::EntryOfPngName(texture, base, file->shown, source);
+        } else {
+            while (index < texture.entries.size() && !texture::IsDecodable(texture.entries[index]))
+                ++index;
+            if (index == texture.entries.size()) {
+                why = source + " holds no bitmap a PNG could replace";
+                return false;
+            }
+        }
+        if (!texture::IsDecodable(texture.entries[index])) {
+            why = texture::EntryLabel(index, texture.entries[index].tag) + " of " + source +
+                  " holds no bitmap a PNG could replace";
+            return false;
+        }
+        differs = differs || !(picture == texture::DecodeEntry(texture, index));
+    }
+    return differs;
+}
+
 }  // namespace
+
+size_t PackDraft::Pictures() const
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const DraftLine& l) { return l.fromPictures; }));
+}
 
 size_t PackDraft::Count(RecordKind kind) const
 {
@@ -160,12 +234,33 @@ PackDraft DraftPackFromFolder(const std::vector<FolderFile>& files, const std::s
     for (const FolderFile& f : files)
         sorted.push_back(&f);
     std::sort(sorted.begin(), sorted.end(), [](const FolderFile* a, const FolderFile* b) { return a->name < b->name; });
+    std::map<std::string, PictureGroup> pictures;  // by the entry's folded name
+    std::map<std::string, bool> replacedByFile;    // the entries a file of the folder replaces
     for (const FolderFile* file : sorted) {
         std::string why = UnfitName(*file);
         if (why.empty())
             why = GameOwnFile(file->name);
         if (!why.empty()) {
             draft.skipped.push_back({file->shown, why});
+            continue;
+        }
+        if (const std::optional<PictureName> picture = PictureNameOf(file->name);
+            picture && !game.Holders(file->name) && game.Holders(picture->entry)) {
+            PictureGroup& group = pictures[os::NameFoldKey(picture->entry)];
+            if (!group.files.empty() && group.inFolder != picture->inFolder) {
+                const std::string why = "the pictures of " + picture->entry +
+                                        " are given both as a folder of NNN_TAG.png and as one PNG; the folder is taken";
+                if (group.inFolder) {
+                    draft.skipped.push_back({file->shown, why});
+                    continue;
+                }
+                for (const FolderFile* single : group.files)
+                    draft.skipped.push_back({single->shown, why});
+                group.files.clear();
+            }
+            group.entry = picture->entry;
+            group.inFolder = picture->inFolder;
+            group.files.push_back(file);
             continue;
         }
         if (const std::vector<GameEntry>* holders = game.Holders(file->name)) {
@@ -184,6 +279,7 @@ PackDraft DraftPackFromFolder(const std::vector<FolderFile>& files, const std::s
                 others += (others.empty() ? "" : ", ") + ArchiveTarget((*holders)[k].archive);
             if (!others.empty())
                 line.comment = "also in " + others + "; the game reads the entry of " + line.target;
+            replacedByFile[os::NameFoldKey(file->name)] = true;
             placed.push_back({read.archive, std::move(line)});
             continue;
         }
@@ -204,6 +300,42 @@ PackDraft DraftPackFromFolder(const std::vector<FolderFile>& files, const std::s
         }
         draft.unresolved.push_back({file->name, file->shown});
     }
+    // The pictures of each texture, once its own file has had its say.
+    for (auto& [key, group] : pictures) {
+        std::string why;
+        if (replacedByFile.count(key))
+            why = "the entry's own file " + group.entry + " is in the folder too, and differs from the game's; it is taken";
+        const GameEntry& read = game.Holders(group.entry)->front();
+        const BigReader& archive = game.Archive(read.archive);
+        const std::string source = ArchiveTarget(read.archive) + ": entry \"" + archive.Entry(read.index).name + "\"";
+        bool differs = false;
+        if (why.empty()) {
+            try {
+                differs = PicturesDiffer(group, texture::ReadShpi(archive.Read(read.index), source), source, why);
+            } catch (const FormatError& e) {
+                if (e.Path() != source)
+                    throw;  // a picture of the folder
+                why = source + " is no texture bigpatch reads: " + e.Cause();
+            }
+        }
+        if (!why.empty()) {
+            for (const FolderFile* file : group.files)
+                draft.skipped.push_back({file->shown, why});
+            continue;
+        }
+        if (!differs) {
+            draft.same += group.files.size();
+            continue;
+        }
+        const FolderFile& first = *group.files.front();
+        DraftLine line{RecordKind::Replace, archive.Entry(read.index).name, ArchiveTarget(read.archive),
+                       group.inFolder ? UpToLastSlash(first.source) : first.source};
+        line.compress = LooksLikePackedEntry(archive, read.index);
+        line.fromPictures = true;
+        line.comment = "made from PNGs as the game's entry, its format and fields kept: build with --game";
+        placed.push_back({read.archive, std::move(line)});
+    }
+
     // Each archive's records together (the installer reads and writes it
     // once), its replaces before the adds into it.
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {

@@ -31,7 +31,8 @@ struct DraftLine {
     std::string target;  // ANSI: the archive, or the loose file's folder ("" or ending in a backslash)
     std::string source;  // host text
     bool compress = false;
-    std::string comment;  // ANSI; empty for none
+    std::string comment = {};  // ANSI; empty for none
+    bool fromPictures = false;  // the source is a PNG, or a folder of NNN_TAG.png, of a texture
 };
 
 // A name no archive of the game holds, with the game's names nearest to it.
@@ -56,6 +57,7 @@ struct PackDraft {
     std::vector<std::string> gameNames;
 
     size_t Count(RecordKind kind) const;
+    size_t Pictures() const;  // the lines made from PNGs
 };
 
 // The draft for `files` against the game at `gameFolder` (ending in a
@@ -70,6 +72,12 @@ struct PackDraft {
 // folder it goes in (the game folder itself for a name without one).
 // A file that is
 // the same as the game's stored entry, or as its decoded bytes, is left out.
+// Pictures of a texture the game holds are its PNG source form (PackPictures.h):
+// DIR\xyz.png for the first bitmap of entry xyz.fsh, or a folder DIR\xyz\ of
+// NNN_TAG.png for its entries (as big extract --png writes them); they make a
+// replace when their pixels differ from the game's entry decoded, and are the
+// same as the game's otherwise. The entry's own .fsh file, when it differs,
+// is taken instead of its pictures, which are then skipped.
 // Throws FileError for a game archive or a file that cannot be read.
 PackDraft DraftPackFromFolder(const std::vector<FolderFile>& files, const std::string& gameFolder,
                               const std::string& addTo);

@@ -58,12 +58,7 @@ std::vector<uint8_t> TextureFromPictures(const ManifestRecord& record, const std
         for (const PackPicture& picture : pictures) {
             size_t index = 0;
             if (picture.inFolder) {
-                index = *texture::IndexOfPngName(picture.fileName);
-                if (index >= file.entries.size() ||
-                    texture::PngNameOf(index, file.entries[index].tag).substr(0, picture.fileName.size() - 4) !=
-                        picture.fileName.substr(0, picture.fileName.size() - 4))
-                    throw FileError(picture.path, "names no entry of " + gameEntrySource +
-                                                      " (fsh export of it gives the names its entries take)");
+                index = *texture::EntryOfPngName(file, picture.fileName, picture.path, gameEntrySource);
             } else {
                 while (index < file.entries.size() && !texture::IsDecodable(file.entries[index]))
                     ++index;

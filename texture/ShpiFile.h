@@ -129,6 +129,13 @@ std::string PngNameOf(size_t index, const Tag& tag);
 std::string TagText(const Tag& tag);
 // The entry index and tag of a name made by PngNameOf; nullopt for another.
 std::optional<size_t> IndexOfPngName(const std::string& fileName);
+// The entry of `file` that a folder's picture `fileName` is for: an
+// "NNN_TAG.png" whose number and tag are the entry's (the extension's case
+// is free); nullopt for a name of another kind. One of that kind that names
+// no entry (a number past the last, another tag) throws FileError naming
+// `picturePath`, with `source` naming the texture as errors do.
+std::optional<size_t> EntryOfPngName(const ShpiFile& file, const std::string& fileName,
+                                     const std::string& picturePath, const std::string& source);
 
 // "entry 3 "kit0"": how errors name an entry.
 std::string EntryLabel(size_t index, const Tag& tag);

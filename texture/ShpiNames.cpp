@@ -1,6 +1,7 @@
 // How entries are named: in messages, and as the PNGs of an export.
 #include <cstdio>
 
+#include "os/FileError.h"
 #include "texture/ShpiFile.h"
 
 namespace texture {
@@ -49,6 +50,22 @@ std::optional<size_t> IndexOfPngName(const std::string& fileName)
     if (extension != ".png")
         return std::nullopt;
     return static_cast<size_t>(std::stoul(fileName.substr(0, digits)));
+}
+
+std::optional<size_t> EntryOfPngName(const ShpiFile& file, const std::string& fileName,
+                                     const std::string& picturePath, const std::string& source)
+{
+    const std::optional<size_t> index = IndexOfPngName(fileName);
+    if (!index)
+        return std::nullopt;
+    if (*index >= file.entries.size())
+        throw FileError(picturePath, "names entry " + std::to_string(*index) + ", but " + source + " has " +
+                                         std::to_string(file.entries.size()) + " entries");
+    const std::string expected = PngNameOf(*index, file.entries[*index].tag);
+    if (fileName.substr(0, fileName.size() - 4) != expected.substr(0, expected.size() - 4))
+        throw FileError(picturePath, "names entry " + std::to_string(*index) + ", whose PNG is \"" + expected + "\" (" +
+                                         EntryLabel(*index, file.entries[*index].tag) + " of " + source + ")");
+    return index;
 }
 
 }  // namespace texture

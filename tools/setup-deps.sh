@@ -4,11 +4,11 @@
 set -euo pipefail
 
 # --native: only what the native command-line build needs (the demo).
-native=(build-essential cmake ninja-build git libcli11-dev nlohmann-json3-dev nettle-dev libstb-dev python3 help2man)
+native=(build-essential cmake ninja-build git libcli11-dev nlohmann-json3-dev nettle-dev libstb-dev libarchive-dev pkg-config python3 help2man)
 everything=("${native[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev libsquish-dev clang-14 libclang-rt-14-dev time
   mingw-w64 wine wine64 wine32:i386 xvfb xdotool imagemagick fonts-wine binutils-mingw-w64-i686
-  man-db zip unzip)
+  man-db zip unzip libarchive-tools)
 if [ "${1:-}" = "--native" ]; then
   packages=("${native[@]}")
 else

@@ -109,13 +109,12 @@ grep -q 'left out: the delete of anim\\match_00180.jdi in data\\zdata_04.big (in
 "$BIGPATCH" pack init --from-history 2-3 --game edited -o with_delete >out 2>err && fail "a folder written over"
 "$BIGPATCH" pack init --from-history 3-2 --game edited -o x >out 2>err; [ $? = 2 ] || fail "a backward range"
 
-# --pack: the folder that holds files.data is the pack; a download that is
-# still compressed is named as such, nothing installed.
+# --pack: the folder that holds files.data is the pack, and so is the zip
+# it came in (tests/cli/pack_download.sh has the rest of downloads).
 cp -r "$GAME" by_folder
 "$BIGPATCH" plan --game by_folder --pack history_pack >/dev/null 2>&1 || fail "plan of a pack's folder"
 python3 -c "import zipfile; z = zipfile.ZipFile('download.zip', 'w'); z.write('history_pack/files.data'); z.close()"
-"$BIGPATCH" install --game by_folder --pack download.zip >out 2>err; [ $? = 1 ] || fail "a zip was taken as a pack"
-grep -q 'download.zip is a zip archive, not a pack: extract it' err || fail "the zip is not named: $(cat err)"
-[ -d by_folder/bigpatch-backup ] && fail "the zip's install changed the game"
+"$BIGPATCH" install --game by_folder --pack download.zip >out 2>err || fail "the zip's install: $(cat err)"
+grep -q '^pack: download.zip/history_pack/files.data$' err || fail "the zip's pack is not named: $(cat err)"
 
 finish

@@ -106,4 +106,50 @@ else
     fail "bad flags: $(cat err)"
 fi
 
+# pack init --from: the pictures of a texture the game holds are the entry's
+# PNG source form, when their pixels differ from the game's entry decoded; a
+# folder as big extract --png writes it, or one PNG beside where the entry's
+# file would be.
+"$BIGPATCH" demo fresh --no-pack >/dev/null || fail "demo"
+fresh=$WORK/fresh/game
+kitdir=player____model60__0001
+run 0 big extract "$fresh/data/zdata_03.big" --png -C work || fail "extract --png: $(cat err)"
+files=$(find work -type f | wc -l)
+cp src/kit.png work/$kitdir/000_kit0.png
+if run 0 pack init --from work --game "$fresh" -o from.txt &&
+   grep -q "^replace  $kit  data\\\\zdata_03.big  work/$kitdir  compress$" from.txt &&
+   grep -q "^1 replace (1 made from PNGs), 0 adds, 0 copies; $((files - 1)) files the same as the game's" out &&
+   grep -q -- "--game" from.txt; then
+    ok "pack init --from: an edited folder of NNN_TAG.png is the texture's PNG source, the unchanged ones left out"
+else
+    fail "init from PNGs: $(cat out err from.txt)"
+fi
+cp -r "$fresh" by_init
+if run 0 pack build from.txt -o from.data --game "$fresh" && (cd "$WORK" && run 0 install --game by_init --pack from.data) &&
+   run 0 fsh import "$fresh/data/zdata_03.big" "$kit" work/$kitdir -o want.fsh && run 0 fsh export want.fsh -C want &&
+   run 0 fsh export by_init/data/zdata_03.big "$kit" -C got && cmp -s want/000_kit0.png got/000_kit0.png; then
+    ok "built and installed, the kit is what fsh import makes of the edited PNG"
+else
+    fail "init, build, install: $(cat out err)"
+fi
+rm -r work/$kitdir && cp src/kit.png work/$kitdir.png
+if run 0 pack init --from work --game "$fresh" --dry-run && grep -q "^replace  $kit  data\\\\zdata_03.big  work/$kitdir.png  compress$" out; then
+    ok "pack init --from: one PNG beside the entry's place is its first bitmap's source"
+else
+    fail "lone PNG: $(cat out err)"
+fi
+run 0 big extract "$fresh/data/zdata_03.big" "$kit" -C work && printf 'x' >>work/$kit
+if run 0 pack init --from work --game "$fresh" --dry-run && grep -q "^replace  $kit  data\\\\zdata_03.big  work/$kit$" out &&
+   grep -q "$kitdir.png: skipped: the entry's own file $kit is in the folder too" err; then
+    ok "an entry's own changed file is taken before its pictures, which are named as skipped"
+else
+    fail "file and PNG: $(cat out err)"
+fi
+rm work/$kit work/$kitdir.png && mkdir work/$kitdir && cp src/kit.png work/$kitdir/003_kit0.png
+if run 1 pack init --from work --game "$fresh" --dry-run && grep -q "003_kit0.png: names entry 3, but" err; then
+    ok "a picture that names no entry of the texture is an error naming it"
+else
+    fail "wrong picture name: $(cat out err)"
+fi
+
 finish

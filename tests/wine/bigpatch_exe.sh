@@ -175,6 +175,15 @@ status=$?
     ok "names stored as absolute paths extract below the folder" ||
     fail "foreign names: status $status, $(find jail2) $(cat "$WORK/foreign.err")"
 
+# A download given as the pack: bigpatch.exe reads none, and says so in one
+# sentence; the Linux tool reads it (tests/cli/pack_download.sh).
+python3 -c "import zipfile; zipfile.ZipFile('download.zip', 'w').writestr('files.data', 'BIGF')"
+runw zip.out install --game . --pack download.zip
+status=$?
+[ $status -eq 1 ] && grep -q 'download.zip is a zip archive: bigpatch.exe takes extracted folders only, so extract it' zip.out.err &&
+    [ ! -d bigpatch-backup ] && ok "a zip download is refused, extracted folders only" ||
+    fail "a zip as --pack: status $status, $(cat zip.out.err)"
+
 runw usage.out big
 status=$?
 [ $status -eq 2 ] && ok "a usage error exits 2" || fail "usage error exited $status"
