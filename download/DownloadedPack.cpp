@@ -1,6 +1,7 @@
 // Which pack --pack names: the file, a folder's files.data, or a download's.
 #include "download/DownloadedPack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +50,16 @@ void FindPacksUnder(const std::string& folder, const std::string& relative, int 
     }
 }
 
+// A path as the player would type it again: the host's separators.
+std::string Typed(const std::string& path)
+{
+    try {
+        return os::HostPath(path);
+    } catch (const FileError&) {
+        return os::ShownText(path);
+    }
+}
+
 std::unique_ptr<DownloadedPack> PackInFolder(const std::string& folder)
 {
     const std::string direct = Inside(folder, kPackFileName);
@@ -56,14 +67,15 @@ std::unique_ptr<DownloadedPack> PackInFolder(const std::string& folder)
         return std::make_unique<PackOnDisk>(direct);
     std::vector<std::string> found;
     FindPacksUnder(folder, "", kFolderSearchDepth, found);
+    std::sort(found.begin(), found.end());
     if (found.size() == 1)
         return std::make_unique<PackOnDisk>(Inside(folder, found[0]));
     if (found.empty())
         return std::make_unique<PackOnDisk>(direct);  // the install says where it looked
-    std::string message = os::ShownText(folder) + " holds " + std::to_string(found.size()) + " packs:";
+    std::string message = Typed(folder) + " holds " + std::to_string(found.size()) + " packs:";
     for (const std::string& name : found)
-        message += "\n  " + os::ShownText(Inside(folder, name));
-    message += "\npick one with --pack " + os::ShownText(Inside(folder, found[0]));
+        message += "\n  " + Typed(Inside(folder, name));
+    message += "\npick one with --pack " + Typed(Inside(folder, found[0]));
     throw DownloadError(message);
 }
 

@@ -86,6 +86,12 @@ std::string PackFault(const InstallRequest& request, const FileError& e)
     return (e.Path() == path ? PackNamed(request) : e.Path()) + ": " + ArchiveFault(e);
 }
 
+// A fault of the pack, "path: cause", naming the pack as the player knows it.
+std::string PackFaultLine(const InstallRequest& request, const FileError& e)
+{
+    return (e.Path() == request.packPath ? PackNamed(request) : e.Path()) + ": " + e.Cause();
+}
+
 // Identifies a file as the file system does: two spellings of one file
 // give the same key (letter case, separators).
 std::string HostFileKey(const std::string& path)
@@ -693,7 +699,7 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
         pack.archive.emplace(BigReader::Open(request.packPath));
     } catch (const FileError& e) {
         return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), PackFault(request, e)),
-                                     e.Describe());
+                                     PackFaultLine(request, e));
     } catch (const std::bad_alloc&) {
         return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), outOfMemory),
                                      outOfMemory);
@@ -713,7 +719,7 @@ InstallPlan PlanInstall(const InstallRequest& request, PackInHand& pack, PlanMod
         script = pack.archive->Read(scriptIndex);
     } catch (const FileError& e) {
         return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), PackFault(request, e)),
-                                     e.Describe());
+                                     PackFaultLine(request, e));
     } catch (const std::bad_alloc&) {
         return StoppedBeforeProgress(request.gameFolder, WithCause(boxes::PackUnreadable(), outOfMemory),
                                      outOfMemory);

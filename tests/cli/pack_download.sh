@@ -46,6 +46,15 @@ sed 's#^[^:]*/files.data: #PACK: #; s#^mod.zip: #PACK: #' show.out >a; sed "s#^$
 diff a b >/dev/null || fail "pack show of the zip: $(diff a b)"
 "$BIGPATCH" pack check mod.zip --game "$WORK/demo/game" >check.out 2>&1 || fail "pack check of a zip: $(cat check.out)"
 
+# A download whose pack is itself damaged: every word of it names the
+# download, none the memory the pack was read into.
+head -c 3000 "$PACK" >cut.data && zip_of badbig.zip "files.data=cut.data"
+"$BIGPATCH" plan --game "$WORK/demo/game" --pack badbig.zip --json >out 2>err; [ $? = 1 ] || fail "a damaged pack planned"
+json_check out 'f = doc["failure"]; assert f["cause"].startswith("badbig.zip/files.data: damaged BIG archive"), f; assert f["why"].startswith("badbig.zip/files.data: "), f' || fail "the plan's failure names: $(cat out)"
+"$BIGPATCH" pack show badbig.zip >out 2>err; [ $? = 1 ] || fail "pack show of a damaged pack"
+grep -q '^bigpatch: badbig.zip/files.data: damaged BIG archive' err || fail "pack show's fault: $(cat err)"
+grep -q '/proc/' out err && fail "the memory file is named: $(cat out err)"
+
 # A 7-Zip download, when bsdtar can write one.
 if command -v bsdtar >/dev/null; then
     mkdir -p seven/Kits && cp "$PACK" seven/Kits/
@@ -68,7 +77,8 @@ grep -q 'two.zip holds no Third/files.data; its packs:' err || fail "the missing
 # The same for a folder that holds no files.data of its own.
 mkdir -p extracted/Home extracted/Away/deep && cp "$PACK" extracted/Home/ && cp "$PACK" extracted/Away/deep/
 "$BIGPATCH" plan --game game --pack extracted >out 2>err; [ $? = 1 ] || fail "a folder of two packs passed"
-grep -q 'extracted holds 2 packs:' err && grep -q 'pick one with --pack extracted' err ||
+grep -q 'extracted holds 2 packs:' err && grep -q '^  extracted/Away/deep/files.data$' err &&
+    grep -q '^  extracted/Home/files.data$' err && grep -q 'pick one with --pack extracted/Away/deep/files.data$' err ||
     fail "the folder's packs: $(cat err)"
 rm -r extracted/Home
 "$BIGPATCH" plan --game game --pack extracted >out 2>err || fail "a folder's one pack in a subfolder: $(cat err)"
