@@ -29,10 +29,33 @@ int InstallSilently(const SetupSwitches& switches, CLogFile* log) {
         SilentInstallUi ui;
         InstallRecordList records;
         const GameFolderLookup game = LookUpGameFolder();
-        status = RunSetupInstall(game.folder, game.detail, records, ui, log) == InstallOutcome::Complete ? 0 : 1;
+        // A pack installed already is refused (nobody is there to ask)
+        // unless /AGAIN says it is meant.
+        status = RunSetupInstall(game.folder, game.detail, records, ui, log, LoggedBoxes::Silent, switches.again) ==
+                         InstallOutcome::Complete
+                     ? 0
+                     : 1;
     }
     if (log) log->Line("exit status: " + std::to_string(status));
     return status;
+}
+
+// /?: the switches, in a box, or in the log alone under /S, whose promise
+// is that no window ever waits for an answer. Nothing is installed either
+// way, and the run has done what it was asked: status 0.
+int ShowSwitches(const SetupSwitches& switches, CLogFile* log) {
+    if (log) {
+        std::string text = kSetupSwitchesHelp;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            log->Line("switches: " + text.substr(start, end - start));
+        log->Line("switches: " + text.substr(start));
+        log->Line("result: nothing installed (/? shows the switches)");
+        log->Line("exit status: 0");
+    }
+    if (!switches.silent)
+        ::MessageBoxA(nullptr, kSetupSwitchesHelp, "setup.exe", MB_OK | MB_ICONINFORMATION);
+    return 0;
 }
 
 }  // namespace
@@ -50,6 +73,10 @@ BOOL CInstallerApp::InitInstance() {
     if (switches.logFile) log = std::make_unique<CLogFile>(*switches.logFile);
     if (log)
         for (const std::wstring& unknown : switches.unknown) log->Line("unknown switch: " + Utf8Of(unknown));
+    if (switches.help) {
+        m_exitStatus = ShowSwitches(switches, log.get());
+        return FALSE;
+    }
     if (switches.silent) {
         m_exitStatus = InstallSilently(switches, log.get());
         return FALSE;

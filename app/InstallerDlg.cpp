@@ -3,6 +3,7 @@
 #include "app/SetupRun.h"
 #include "app/UiThreadInstallUi.h"
 #include "app/WindowInstallUi.h"
+#include "framework/MessageBox.h"
 #include "install/GameFolder.h"
 #include "install/InstallRun.h"
 
@@ -117,7 +118,8 @@ void CInstallerDlg::OnInstall() {
     m_installThread = ::CreateThread(nullptr, 0, &CInstallerDlg::InstallThread, this, 0, nullptr);
     if (m_installThread) return;
     // No thread to be had: the run on this one, as it always was.
-    RunSetupInstall(m_gameFolder, m_gameNotFound, m_records, *m_windowUi, m_log);
+    RunSetupInstall(m_gameFolder, m_gameNotFound, m_records, *m_windowUi, m_log, LoggedBoxes::Shown, false,
+                    [this](const std::string& question) { return AskInstallAgain(question); });
     m_threadUi.reset();
     m_windowUi.reset();
     EnableCloseBox(true);
@@ -126,9 +128,22 @@ void CInstallerDlg::OnInstall() {
 DWORD WINAPI CInstallerDlg::InstallThread(void* dialog) {
     auto* self = static_cast<CInstallerDlg*>(dialog);
     const HWND window = self->m_hWnd;
-    RunSetupInstall(self->m_gameFolder, self->m_gameNotFound, self->m_records, *self->m_threadUi, self->m_log);
+    // The question is asked on the window's thread, as every box is.
+    RunSetupInstall(self->m_gameFolder, self->m_gameNotFound, self->m_records, *self->m_threadUi, self->m_log,
+                    LoggedBoxes::Shown, false, [self, window](const std::string& question) {
+                        bool again = false;
+                        const std::function<void()> ask = [&] { again = self->AskInstallAgain(question); };
+                        ::SendMessageA(window, kRunOnUiThread, 0, reinterpret_cast<LPARAM>(&ask));
+                        return again;
+                    });
     ::PostMessageA(window, kInstallDoneMessage, 0, 0);
     return 0;
+}
+
+bool CInstallerDlg::AskInstallAgain(const std::string& question) {
+    // No is the default: a second install of the same pack is most often a
+    // slip of the hand.
+    return AppMessageBox(m_hWnd, question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 LRESULT CInstallerDlg::OnRunOnUiThread(WPARAM, LPARAM lParam) {

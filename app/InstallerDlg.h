@@ -35,6 +35,9 @@ public:
     void OnInstall();
     // Whether a run started by OnInstall is still going.
     bool Installing() const { return m_installThread != nullptr; }
+    // The Yes/No box for a pack installed already (`question`, UTF-8), on
+    // this window's thread: whether to install it again.
+    bool AskInstallAgain(const std::string& question);
     void OnOK() override;
     void OnCancel() override;
     // Appends one record per whole 402 bytes of `bytes` to m_records.

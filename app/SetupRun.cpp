@@ -28,15 +28,28 @@ std::string FullPathShown(const std::string& path) {
 }  // namespace
 
 InstallOutcome RunSetupInstall(const std::string& gameFolder, const std::string& gameNotFound,
-                               InstallRecordList& records, InstallUi& ui, CLogFile* log) {
+                               InstallRecordList& records, InstallUi& ui, CLogFile* log, LoggedBoxes boxes,
+                               bool installAgain, const AskInstallAgain& askAgain) {
     InstallRequest request;
     request.gameFolder = gameFolder;
     request.gameNotFound = gameNotFound;
+    request.installAgain = installAgain;
     const std::string programFolder = os::ProgramFolder();
     const SetupPack pack = FindSetupPack(programFolder, os::IsInTemporaryFolder(programFolder));
     request.packPath = pack.path;
     request.packNotFound = pack.notFound;
-    if (!log) return RunInstall(request, records, ui);
-    return RunLoggedInstall(request, FullPathShown(request.packPath), records, ui,
-                            [log](const std::string& line) { log->Line(line); });
+    const LogLineSink sink = [log](const std::string& line) {
+        if (log) log->Line(line);
+    };
+    const std::string packShown = log ? FullPathShown(request.packPath) : std::string();
+    InstallRunReport report;
+    const InstallOutcome outcome = RunLoggedInstall(request, packShown, records, ui, sink, boxes, &report);
+    if (outcome != InstallOutcome::AlreadyInstalled || !askAgain) return outcome;
+    const bool again = askAgain("This pack is installed already: " + InstalledAlreadyText(*report.samePack) +
+                                ".\n\nInstalling it again adds every entry it adds a second time, and the game "
+                                "reads the first. Install it again?");
+    sink(again ? "asked: install it again? yes" : "asked: install it again? no");
+    if (!again) return outcome;
+    request.installAgain = true;
+    return RunLoggedInstall(request, packShown, records, ui, sink, boxes);
 }

@@ -35,6 +35,9 @@ std::string FromHost(const std::string& hostPath);
 std::string NameFromHost(const std::string& hostName);
 // The core's text (ANSI, with host text in paths) as the user reads it.
 std::string ToHost(const std::string& text);
+// A path the core uses as the host writes it (os::PathInMessage): what a
+// message that is printed as it stands names.
+std::string ShownPath(const std::string& path);
 
 // printf to stdout, or to `stream`, of the tool's text: on a Windows console
 // as its characters, whatever the console's code page (os/Console.h).

@@ -16,6 +16,7 @@ namespace cli {
 std::string FromHost(const std::string& hostPath) { return os::PathFromHost(hostPath); }
 std::string NameFromHost(const std::string& hostName) { return os::Utf8ToAnsi(hostName); }
 std::string ToHost(const std::string& text) { return os::ShownText(text); }
+std::string ShownPath(const std::string& path) { return os::ShownText(os::PathInMessage(path)); }
 
 namespace {
 
@@ -91,14 +92,7 @@ namespace {
 
 // A path as the user would type it again: host text as spelled, the
 // program's separators as the host's.
-std::string Typed(const std::string& path)
-{
-    try {
-        return os::HostPath(path);
-    } catch (const FileError&) {
-        return ToHost(path);
-    }
-}
+std::string Typed(const std::string& path) { return ShownPath(path); }
 
 }  // namespace
 

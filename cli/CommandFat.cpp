@@ -21,7 +21,7 @@ namespace cli {
 namespace {
 
 // A path as the user's file system spells it, for messages.
-std::string Shown(const std::string& path) { return os::HostPath(path); }
+std::string Shown(const std::string& path) { return ShownPath(path); }
 
 // The game folder of --game or the registry, or empty after saying why not:
 // the index lies in, and covers, its data folder.

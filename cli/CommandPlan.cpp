@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/InstallJson.h"
+#include "os/File.h"
 #include "cli/InstallNames.h"
 #include "cli/JsonText.h"
 #include "download/DownloadedPack.h"
@@ -41,7 +42,7 @@ const Journal* InstallNumbered(const InstallOwners& owners, int number)
 std::string OverrideWords(const InstallPlan& plan, const PlannedRecord& r)
 {
     switch (r.kind) {
-    case RecordKind::Copy: return "replaces " + plan.files[r.file].relative + " of ";
+    case RecordKind::Copy: return "replaces " + os::GamePathInMessage(plan.files[r.file].relative) + " of ";
     case RecordKind::Add: return "adds a second " + r.name + "; the game keeps reading the first, of ";
     default: return "replaces " + r.name + " of ";
     }
@@ -51,22 +52,25 @@ void PrintText(const InstallPlan& plan, const std::string& packPath, const Insta
 {
     if (ReadThePack(plan)) {
         const std::string identity = DescribePackIdentity(plan.packIdentity);
-        Print("pack: %s\n", identity.empty() ? ToHost(packPath).c_str() : Utf8ToHost(identity).c_str());
+        Print("pack: %s\n", identity.empty() ? ShownPath(packPath).c_str() : Utf8ToHost(identity).c_str());
     }
     for (const PlannedRecord& r : plan.records) {
         std::string line = "record " + std::to_string(r.number) + ": " + RecordKindName(r.kind);
+        // The file a record writes or the archive it changes is a path of
+        // the game's; an entry's name is the archive's own.
+        const std::string target = os::GamePathInMessage(r.target);
         switch (r.kind) {
         case RecordKind::Copy:
-            line += " " + r.entryName + " -> " + r.target + r.entryName + " (" + Size(r.size) + ")";
+            line += " " + r.entryName + " -> " + os::GamePathInMessage(r.target + r.entryName) + " (" + Size(r.size) + ")";
             break;
-        case RecordKind::Add: line += " " + r.name + " to " + r.target + " (" + Size(r.size) + ")"; break;
+        case RecordKind::Add: line += " " + r.name + " to " + target + " (" + Size(r.size) + ")"; break;
         case RecordKind::Replace:
-            line += " " + r.name + " in " + r.target + " (" + Size(r.replacedSize) + " -> " +
+            line += " " + r.name + " in " + target + " (" + Size(r.replacedSize) + " -> " +
                     Size(r.size) + ")";
             break;
-        case RecordKind::None: line += " " + r.target; break;
-        case RecordKind::Delete: line += " " + r.name + " from " + r.target; break;
-        case RecordKind::Rename: line += " " + r.name + " to " + r.newName + " in " + r.target; break;
+        case RecordKind::None: line += " " + target; break;
+        case RecordKind::Delete: line += " " + r.name + " from " + target; break;
+        case RecordKind::Rename: line += " " + r.name + " to " + r.newName + " in " + target; break;
         }
         Print("%s\n", ToHost(line).c_str());
         if (r.program)
@@ -78,7 +82,7 @@ void PrintText(const InstallPlan& plan, const std::string& packPath, const Insta
         return;
     for (const PlannedFile& f : plan.files) {
         const char* verb = f.kind == PlannedFileKind::Index ? "index" : f.existed ? "change" : "create";
-        std::string line = std::string(verb) + " " + f.relative + " (" + PlannedFileKindName(f.kind) + ", ";
+        std::string line = std::string(verb) + " " + os::GamePathInMessage(f.relative) + " (" + PlannedFileKindName(f.kind) + ", ";
         line += f.existed ? Size(f.oldSize) + " -> " + Size(f.newSize) : Size(f.newSize);
         Print("%s)\n", ToHost(line).c_str());
     }
@@ -102,14 +106,15 @@ void PrintJson(const InstallPlan& plan, const std::string& packPath, const Insta
     }
     nlohmann::json files = nlohmann::json::array();
     for (const PlannedFile& f : plan.files)
-        files.push_back({{"path", JsonName(f.relative)},
+        files.push_back({{"path", JsonPath(f.path)},
+                         {"relative", JsonName(f.relative)},
                          {"kind", PlannedFileKindName(f.kind)},
                          {"change", f.kind == PlannedFileKind::Index ? "index" : f.existed ? "change" : "create"},
                          {"oldSize", f.oldSize},
                          {"newSize", f.newSize}});
     nlohmann::json out = {{"records", records}, {"ok", plan.Holds()}};
     if (ReadThePack(plan)) {
-        out["pack"] = {{"file", JsonName(packPath)},
+        out["pack"] = {{"file", JsonPath(packPath)},
                        {"name", TextOrNull(plan.packIdentity.name)},
                        {"version", TextOrNull(plan.packIdentity.version)},
                        {"author", TextOrNull(plan.packIdentity.author)}};
@@ -156,7 +161,7 @@ int Plan(const std::string& game, const std::string& pack, bool json, bool again
     if (entry && !again)
         if (const std::optional<Journal> earlier = entry->History().InstallOfPack(request.packPath)) {
             if (json) {
-                PrintJsonDocument({{"pack", JsonName(PackNamed(request))}, {"installedAlready", InstallJson(*earlier)}});
+                PrintJsonDocument({{"pack", JsonPath(PackNamed(request))}, {"installedAlready", InstallJson(*earlier)}});
             } else {
                 std::fflush(stdout);
                 Error(pack + " is installed already: " + InstallNamed(*earlier) +

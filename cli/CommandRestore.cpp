@@ -54,7 +54,7 @@ const char* StepName(RestoreStep::Kind kind)
 // A dry run's plan: what the restore would put back, remove and make again.
 // `after`: with --all, the installs undone after this one, each checked
 // only when its turn comes (the game then is what undoing this one leaves).
-void PrintWouldRestore(const RestoreResult& result, const std::vector<Journal>& after, bool json)
+void PrintWouldRestore(const std::string& game, const RestoreResult& result, const std::vector<Journal>& after, bool json)
 {
     size_t counts[3] = {0, 0, 0};
     for (const RestoreStep& step : result.steps)
@@ -63,7 +63,9 @@ void PrintWouldRestore(const RestoreResult& result, const std::vector<Journal>& 
         nlohmann::json steps = nlohmann::json::array(), again = nlohmann::json::array(),
                        then = nlohmann::json::array();
         for (const RestoreStep& step : result.steps)
-            steps.push_back({{"step", StepName(step.kind)}, {"path", JsonName(step.relative)}});
+            steps.push_back({{"step", StepName(step.kind)},
+                             {"path", JsonPath(game + step.relative)},
+                             {"relative", JsonName(step.relative)}});
         for (const Journal& j : result.reapplied)
             again.push_back(InstallJson(j));
         for (const Journal& j : after)
@@ -80,7 +82,7 @@ void PrintWouldRestore(const RestoreResult& result, const std::vector<Journal>& 
     for (const Journal& j : result.reapplied)
         Print("  made again without it: %s\n", InstallNamed(j).c_str());
     for (const RestoreStep& step : result.steps)
-        Print("  %s %s\n", StepName(step.kind), ToHost(step.relative).c_str());
+        Print("  %s %s\n", StepName(step.kind), ToHost(os::GamePathInMessage(step.relative)).c_str());
     std::string then;
     for (const Journal& j : after)
         then += (then.empty() ? "" : ", ") + InstallNamed(j);
@@ -108,7 +110,7 @@ int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bo
                 after.pop_back();
                 std::reverse(after.begin(), after.end());
             }
-            PrintWouldRestore(result, after, json);
+            PrintWouldRestore(game, result, after, json);
             return kExitOk;
         }
         if (result.status == RestoreResult::Status::NothingToUndo) {
@@ -122,7 +124,7 @@ int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bo
             for (const std::string& file : result.changed)
                 Error(ToHost(file) + " has changed since " + InstallNamed(result.install));
             for (const UnrestorableFile& file : result.unrestorable)
-                Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
+                Error(ToHost(os::GamePathInMessage(file.relative)) + " cannot be put back: " + KeptCopy(file));
             if (result.unrestorable.empty())
                 Error("nothing of " + InstallNamed(result.install) +
                       " was restored; --force puts back everything that can be put back exactly and loses those "
@@ -175,7 +177,7 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText, 
     // Not a number at all: no install has it, which the listing shows.
     const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0, dryRun);
     if (result.status == RestoreResult::Status::WouldRestore) {
-        PrintWouldRestore(result, {}, json);
+        PrintWouldRestore(game, result, {}, json);
         return kExitOk;
     }
     if (result.status == RestoreResult::Status::NotRecorded) {
@@ -195,7 +197,7 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText, 
         for (const std::string& file : result.changed)
             Error(ToHost(file) + " has changed since it was installed");
         for (const UnrestorableFile& file : result.unrestorable)
-            Error(ToHost(file.relative) + " cannot be put back: " + KeptCopy(file));
+            Error(ToHost(os::GamePathInMessage(file.relative)) + " cannot be put back: " + KeptCopy(file));
         if (result.blockedBy)
             Error(InstallNamed(*result.blockedBy) + " cannot be made again without " + InstallNamed(result.install) +
                   ": " + ToHost(result.blockedWhy));
@@ -228,12 +230,14 @@ bool WroteProgramFile(const JournalFile& f)
     return f.kind == PlannedFileKind::LooseFile && IsProgramFile(f.relative);
 }
 
-// The files a journal changes, as plan --json names the files of a plan.
-nlohmann::json FilesJson(const Journal& journal)
+// The files a journal changes in `game`, as plan --json names the files of
+// a plan.
+nlohmann::json FilesJson(const std::string& game, const Journal& journal)
 {
     nlohmann::json files = nlohmann::json::array();
     for (const JournalFile& f : journal.files)
-        files.push_back({{"path", JsonName(f.relative)},
+        files.push_back({{"path", JsonPath(game + f.relative)},
+                         {"relative", JsonName(f.relative)},
                          {"kind", PlannedFileKindName(f.kind)},
                          {"change", f.existed ? "change" : "create"},
                          {"oldSize", f.oldSize},
@@ -258,7 +262,7 @@ nlohmann::json EditsJson(const Journal& journal)
 // What one record of an install wrote, in the planner's words.
 std::string WriteText(const Journal& journal, const JournalWrite& w)
 {
-    const std::string file = ToHost(journal.files[w.file].relative);
+    const std::string file = ToHost(os::GamePathInMessage(journal.files[w.file].relative));
     const std::string entry = ToHost(w.entry);
     switch (w.kind) {
     case RecordKind::Copy: return "copy " + file;
@@ -312,7 +316,7 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
                     {"time", install->time},
                     {"packHash", TextOrNull(install->packHash)},
                     {"writes", written},
-                    {"files", FilesJson(*install)},
+                    {"files", FilesJson(game, *install)},
                     {"edits", EditsJson(*install)},
                     {"restoreBytes", history.RestoreDataBytes(*install)}});
         PrintJsonDocument(out);
@@ -323,7 +327,7 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
     for (const JournalWrite& w : writes)
         Print("  %s\n", WriteText(*install, w).c_str());
     for (const JournalFile& f : install->files)
-        Print("  %s %s\n", f.existed ? "changed" : "created", ToHost(f.relative).c_str());
+        Print("  %s %s\n", f.existed ? "changed" : "created", ToHost(os::GamePathInMessage(f.relative)).c_str());
     return kExitOk;
 }
 
@@ -359,7 +363,7 @@ int History(const std::string& gameOption, bool json)
                                     {"time", j.time},
                                     {"removes", JsonName(j.removes)},
                                     {"reapplies", reapplies},
-                                    {"files", FilesJson(j)},
+                                    {"files", FilesJson(game, j)},
                                     {"restoreBytes", restoreBytes}});
             } else {
                 Print("%s  %-9s  %s  restore taking out install %s, not finished (the next install or "
@@ -380,7 +384,7 @@ int History(const std::string& gameOption, bool json)
                             {"records", j.records},
                             {"filesChanged", changed},
                             {"filesCreated", created},
-                            {"files", FilesJson(j)},
+                            {"files", FilesJson(game, j)},
                             {"edits", EditsJson(j)},
                             {"restoreBytes", restoreBytes}});
             installs.push_back(install);
@@ -394,7 +398,7 @@ int History(const std::string& gameOption, bool json)
                   SizeText(restoreBytes).c_str(), sha256.c_str());
             for (const JournalFile& f : j.files)
                 if (WroteProgramFile(f))
-                    Print("      program file: %s\n", ToHost(f.relative).c_str());
+                    Print("      program file: %s\n", ToHost(os::GamePathInMessage(f.relative)).c_str());
         }
     }
     if (json)

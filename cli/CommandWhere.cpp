@@ -17,14 +17,7 @@ namespace {
 std::string Shown(const std::string& hostPath) { return ToHost(os::HostText(hostPath)); }
 
 // The game folder as a host path, as the user would type it after --game.
-std::string ShownFolder(const std::string& folder)
-{
-    try {
-        return os::HostPath(folder);
-    } catch (const FileError&) {
-        return ToHost(folder);
-    }
-}
+std::string ShownFolder(const std::string& folder) { return ShownPath(folder); }
 
 // The one registry read where nothing is searched: the prefix WINEPREFIX
 // names, or Windows' own.

@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "install/ProgramFiles.h"
 #include "os/Console.h"
+#include "os/File.h"
 
 namespace cli {
 namespace {
@@ -122,7 +123,7 @@ void ConsoleInstallUi::ShowBox(const std::string& text, const std::optional<std:
 
 void ConsoleInstallUi::ReportFileError(const std::string& path, const std::string& cause)
 {
-    os::WriteText(stderr, ToHost(FileErrorBoxText(path, cause)) + "\n");
+    os::WriteText(stderr, ToHost(FileErrorBoxText(os::PathInMessage(path), cause)) + "\n");
 }
 
 }  // namespace cli

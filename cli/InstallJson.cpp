@@ -11,7 +11,7 @@ nlohmann::json InstallJson(const Journal& install)
 {
     return {{"number", install.number},
             {"folder", JsonName(InstallFolderName(install))},
-            {"pack", install.pack.empty() ? nlohmann::json() : nlohmann::json(JsonName(install.pack))},
+            {"pack", install.pack.empty() ? nlohmann::json() : nlohmann::json(JsonPath(install.pack))},
             {"name", TextOrNull(install.identity.name)},
             {"version", TextOrNull(install.identity.version)},
             {"author", TextOrNull(install.identity.author)}};

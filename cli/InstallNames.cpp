@@ -33,13 +33,13 @@ std::string PackShown(const Journal& install)
     const std::string identity = DescribePackIdentity(install.identity);
     if (!identity.empty())
         return Utf8ToHost(identity);
-    return install.pack.empty() ? "-" : ToHost(install.pack);
+    return install.pack.empty() ? "-" : ShownPath(install.pack);
 }
 
 std::string InstallNamed(const Journal& install)
 {
     const std::string identity = DescribePackIdentity(install.identity, false);
-    const std::string pack = !identity.empty() ? Utf8ToHost(identity) : ToHost(install.pack);
+    const std::string pack = !identity.empty() ? Utf8ToHost(identity) : ShownPath(install.pack);
     return "install " + InstallFolderName(install) + (pack.empty() ? "" : " (" + pack + ")");
 }
 

@@ -44,14 +44,7 @@ std::string JsonName(const std::string& text)
     return utf8;
 }
 
-std::string JsonPath(const std::string& path)
-{
-    try {
-        return os::HostPath(path);
-    } catch (const std::exception&) {
-        return JsonName(path);
-    }
-}
+std::string JsonPath(const std::string& path) { return JsonName(os::PathInMessage(path)); }
 
 void PrintJsonDocument(const nlohmann::json& document)
 {

@@ -16,6 +16,7 @@
 #include "os/CodePage.h"
 #include "os/Console.h"
 #include "os/Utf16.h"
+#include "os/File.h"
 #include "os/FileError.h"
 
 #include "BigpatchVersion.h"  // made at build time from git describe
@@ -33,7 +34,7 @@ void SetAction(CLI::App* command, std::function<int()> action)
         try {
             g_exitStatus = action();
         } catch (const FileError& e) {
-            Error(ToHost(e.Path() + ": " + ArchiveFaultText(e)));
+            Error(ToHost(os::PathInMessage(e.Path()) + ": " + ArchiveFaultText(e)));
             g_exitStatus = kExitFailed;
         } catch (const std::bad_alloc&) {
             Error("out of memory");

@@ -5,6 +5,8 @@
 
 #include "os/File.h"
 #include "os/NameCompare.h"
+#include "os/PathText.h"
+#include "packfile/PackIdentity.h"
 
 namespace {
 
@@ -54,6 +56,13 @@ std::string InstallFolderName(const Journal& journal)
     char name[16];
     std::snprintf(name, sizeof name, "%04d", journal.number);
     return name;
+}
+
+std::string InstallNamedText(const Journal& journal)
+{
+    const std::string identity = DescribePackIdentity(journal.identity, false);
+    const std::string pack = !identity.empty() ? identity : os::ShownText(os::PathInMessage(journal.pack));
+    return "install " + InstallFolderName(journal) + (pack.empty() ? "" : " (" + pack + ")");
 }
 
 int InstallNumberOf(const std::string& name)

@@ -32,6 +32,9 @@ std::string InstallFolder(const std::string& gameFolder, int number);
 std::string InstallFolder(const std::string& gameFolder, const Journal& journal);
 // "0001": how the install is named to the user, as its folder is.
 std::string InstallFolderName(const Journal& journal);
+// "install 0002 (Kit A 1.0)": its number and its pack's name and version,
+// or the pack's file where the pack gives none. UTF-8.
+std::string InstallNamedText(const Journal& journal);
 
 // The install a folder's name numbers (up to nine digits, read as written),
 // or 0 for a name that numbers none.

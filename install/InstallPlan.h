@@ -46,8 +46,8 @@ struct InstallRequest {
     std::vector<ArchiveEdit> edits = {};
     // False: a pack whose very bytes an install recorded in the game counts
     // as installed already, and the run stops before it changes anything
-    // (InstallOutcome::AlreadyInstalled). setup.exe installs again when
-    // pressed again, as it always did; the command line asks for --again.
+    // (InstallOutcome::AlreadyInstalled): setup.exe's window then asks, its
+    // /S refuses without /AGAIN, the command line asks for --again.
     bool installAgain = true;
 };
 

@@ -58,6 +58,7 @@ public:
 
     // The install's number in the history, once Begin has chosen it.
     int Number() const { return swap_.Number(); }
+    const Journal& Recorded() const { return journal_; }
 
     // The install's own folder and its first journal: what will be written
     // where. The game is not touched.
@@ -365,8 +366,11 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
         return InstallOutcome::Failed;
     }
 
-    if (report)
+    if (report) {
         report->number = transaction.Number();
+        report->packHash = transaction.Recorded().packHash;
+        report->packIdentity = transaction.Recorded().identity;
+    }
     ui.SetProgressPos(maximum);
     ui.DestroyProgress();
     ui.Show(boxes::Complete());

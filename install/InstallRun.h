@@ -20,6 +20,10 @@ enum class InstallOutcome {
 // What the run tells its caller beside the outcome.
 struct InstallRunReport {
     int number = 0;  // Complete: the install's number in the game's history
+    // Complete: the pack as that install recorded it: its SHA-256 (empty
+    // when it could not be read again), its name, version and author.
+    std::string packHash;
+    PackIdentity packIdentity;
     std::optional<Journal> samePack;  // AlreadyInstalled: the install of these very bytes
 };
 

@@ -69,12 +69,7 @@ void Locked(ActionContext& context, Work work)
 
 }  // namespace
 
-std::string InstallNamed(const Journal& install)
-{
-    const std::string identity = DescribePackIdentity(install.identity, false);
-    const std::string pack = !identity.empty() ? identity : Shown(install.pack);
-    return "install " + InstallFolderName(install) + (pack.empty() ? "" : " (" + pack + ")");
-}
+std::string InstallNamed(const Journal& install) { return InstallNamedText(install); }
 
 void InstallPack(ActionContext& context, const std::string& pack)
 {

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "os/CodePage.h"
 #include "os/FaultInjection.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
+#include "os/PathText.h"
 
 namespace os {
 namespace {
@@ -301,5 +303,50 @@ std::vector<std::string> ListFolder(const std::string& folder)
     }
     return names;
 }
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kHostSeparator = '\\', kOtherSeparator = '/';
+#else
+constexpr char kHostSeparator = '/', kOtherSeparator = '\\';
+#endif
+
+// Program text as UTF-8, the separators of its ANSI part (and on Windows
+// of its host text too, where both are separators) as the host's.
+std::string WithHostSeparators(const std::string& path)
+{
+    std::string shown;
+    for (const TextRun& run : TextRuns(path)) {
+        std::string text = run.text;
+        if (!run.host) {
+            try {
+                text = AnsiToUtf8(run.text);
+            } catch (const std::exception&) {
+            }
+        }
+#ifndef _WIN32
+        if (!run.host)
+#endif
+            std::replace(text.begin(), text.end(), kOtherSeparator, kHostSeparator);
+        shown += text;
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string PathInMessage(const std::string& path)
+{
+#ifndef _WIN32
+    try {
+        return HostText(HostPath(path));
+    } catch (const std::exception&) {
+    }
+#endif
+    return HostText(WithHostSeparators(path));
+}
+
+std::string GamePathInMessage(const std::string& relative) { return HostText(WithHostSeparators(relative)); }
 
 }  // namespace os

@@ -52,6 +52,19 @@ namespace os {
 // UTF-8). Throws FileError for an ANSI name the code page cannot convert.
 std::string HostPath(const std::string& path);
 
+// Every path a message or a --json report names, as the host writes it, so
+// that a person or a script can open it: on POSIX as the system spells it
+// (HostPath: slashes, each name's letter case as it stands on disk), on
+// Windows with backslashes throughout. Given as host text (PathText.h
+// HostText), so that the message's ShownText leaves it as it is; a path the
+// system cannot spell is shown as ShownText shows it, with the host's
+// separators.
+std::string PathInMessage(const std::string& path);
+// The same for a path relative to the game folder named without it
+// ("data/fifa.fat" on POSIX, "data\fifa.fat" on Windows). An archive's
+// entry names are no paths of the host and keep their backslashes.
+std::string GamePathInMessage(const std::string& relative);
+
 // Whether an entry is there, through links; FileExists holds for any
 // entry, a folder or a pipe too, and reading is what refuses those.
 bool FileExists(const std::string& path);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "history/BackupLayout.h"
 #include "os/PathText.h"
+#include "packfile/PackHash.h"
+#include "packfile/PackIdentity.h"
 
 namespace {
 
@@ -19,6 +22,16 @@ const char* IconName(BoxIcon icon)
     return "none";
 }
 
+// The pack by its SHA-256, as sha256sum prints it, and by its own name.
+void LogPack(const std::string& sha256, const PackIdentity& identity, const LogLineSink& sink)
+{
+    if (IsPackHash(sha256))
+        sink("pack sha256: " + sha256);
+    const std::string name = DescribePackIdentity(identity);
+    if (!name.empty())
+        sink("pack name: " + name);
+}
+
 }  // namespace
 
 std::string RecordLogText(const InstallRecord& record)
@@ -32,9 +45,15 @@ std::string RecordLogText(const InstallRecord& record)
            os::ShownText(target);
 }
 
-LoggingInstallUi::LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink)
-    : shown_(shown), records_(records), sink_(std::move(sink))
+LoggingInstallUi::LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink,
+                                   LoggedBoxes boxes)
+    : shown_(shown), records_(records), sink_(std::move(sink)), boxes_(boxes)
 {
+}
+
+std::string LoggingInstallUi::BoxLine(const std::string& what) const
+{
+    return (boxes_ == LoggedBoxes::Silent ? "box (silent): " : "box shown: ") + what;
 }
 
 void LoggingInstallUi::RecordsDoneBefore(size_t upTo)
@@ -108,26 +127,46 @@ void LoggingInstallUi::WriteBox(const std::string& text)
 
 void LoggingInstallUi::ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon)
 {
-    sink_(std::string("box shown: caption ") + (caption ? "\"" + os::ShownText(*caption) + "\"" : "(the program's name)") +
-          ", icon " + IconName(icon));
+    sink_(BoxLine("caption " + (caption ? "\"" + os::ShownText(*caption) + "\"" : std::string("(the program's name)")) +
+                  ", icon " + IconName(icon)));
     WriteBox(text);
     shown_.ShowBox(text, caption, icon);
 }
 
 void LoggingInstallUi::ReportFileError(const std::string& path, const std::string& cause)
 {
-    sink_("box shown: file error, icon stop");
+    sink_(BoxLine("file error, icon stop"));
     WriteBox(FileErrorBoxText(path, cause));
     shown_.ReportFileError(path, cause);
 }
 
 InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
-                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink)
+                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink,
+                                LoggedBoxes boxes, InstallRunReport* report)
 {
     sink("game: " + (request.gameFolder.empty() ? std::string("(not found)") : os::ShownText(request.gameFolder)));
     sink("pack: " + packShown);
-    LoggingInstallUi logging(ui, records, sink);
-    const InstallOutcome outcome = RunInstall(request, records, logging);
-    sink(outcome == InstallOutcome::Complete ? "result: complete" : "result: failed");
+    LoggingInstallUi logging(ui, records, sink, boxes);
+    InstallRunReport own;
+    InstallRunReport& told = report ? *report : own;
+    const InstallOutcome outcome = RunInstall(request, records, logging, &told);
+    if (outcome == InstallOutcome::Complete) {
+        Journal recorded;
+        recorded.number = told.number;
+        sink("installed as: " + InstallFolderName(recorded));
+        LogPack(told.packHash, told.packIdentity, sink);
+        sink("result: complete");
+    } else if (outcome == InstallOutcome::AlreadyInstalled) {
+        sink("installed already: " + InstalledAlreadyText(*told.samePack));
+        LogPack(told.samePack->packHash, told.samePack->identity, sink);
+        sink("result: not installed (installed already)");
+    } else {
+        sink("result: failed");
+    }
     return outcome;
+}
+
+std::string InstalledAlreadyText(const Journal& earlier)
+{
+    return InstallNamedText(earlier) + " is this pack, byte for byte";
 }

@@ -15,12 +15,18 @@
 // Takes one line of the log, without its line end.
 using LogLineSink = std::function<void(const std::string& line)>;
 
+// Whether the boxes the run shows are seen: setup.exe /S passes them to a
+// user interface that shows none, and the log says so ("box (silent):"
+// where a shown box has "box shown:").
+enum class LoggedBoxes { Shown, Silent };
+
 // Passes every call on to `shown` and writes it down. A record is done when
 // the run moves on from it: its successor's step, or the first position
 // past the records; a record whose work fails is never written as done.
 class LoggingInstallUi : public InstallUi {
 public:
-    LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink);
+    LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink,
+                     LoggedBoxes boxes = LoggedBoxes::Shown);
 
     void CreateProgress(const std::string& text) override;
     void SetProgressRange(int maximum) override;
@@ -37,18 +43,32 @@ private:
     // Writes the records before the `upTo`-th (counted from 1) as done.
     void RecordsDoneBefore(size_t upTo);
     void WriteBox(const std::string& text);
+    // "box shown: " or "box (silent): ".
+    std::string BoxLine(const std::string& what) const;
 
     InstallUi& shown_;
     const InstallRecordList& records_;
     LogLineSink sink_;
+    LoggedBoxes boxes_;
     size_t steps_ = 0;
     size_t logged_ = 0;  // records written as done
 };
 
 // The whole run with its log: "game:" and "pack:" first (`packShown`: the
-// pack as the user knows it, UTF-8), then the run's lines, then "result:".
+// pack as the user knows it, UTF-8), then the run's lines; a complete run
+// then names the install it recorded and the pack as that install holds it
+// ("installed as: 0003", "pack sha256: ...", "pack name: Kit A 1.0 by A"),
+// a run that finds the pack installed already names that install
+// ("installed already: install 0001 (Kit A 1.0) is this pack, byte for
+// byte") and the pack; then "result:". `report`, when given, gets what the
+// run tells (InstallRun.h).
 InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
-                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink);
+                                InstallRecordList& records, InstallUi& ui, const LogLineSink& sink,
+                                LoggedBoxes boxes = LoggedBoxes::Shown, InstallRunReport* report = nullptr);
+
+// "install 0001 (Kit A 1.0) is this pack, byte for byte": the install a run
+// found of the very pack it was given (InstallRunReport::samePack), UTF-8.
+std::string InstalledAlreadyText(const Journal& earlier);
 
 // One record as the log names it: "add NAME to TARGET", "copy NAME to
 // FOLDER", "replace NAME in TARGET", "none NAME at TARGET".

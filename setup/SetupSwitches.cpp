@@ -79,6 +79,10 @@ SetupSwitches ReadSetupSwitches(const std::vector<std::wstring>& arguments)
         const size_t equals = argument.find(L'=');
         if (name == L"S" && equals == std::wstring::npos) {
             switches.silent = true;
+        } else if (name == L"AGAIN" && equals == std::wstring::npos) {
+            switches.again = true;
+        } else if (name == L"?" && equals == std::wstring::npos) {
+            switches.help = true;
         } else if (name == L"LOG" && equals != std::wstring::npos && equals + 1 < argument.size()) {
             switches.logFile = argument.substr(equals + 1);
         } else {
@@ -87,3 +91,20 @@ SetupSwitches ReadSetupSwitches(const std::vector<std::wstring>& arguments)
     }
     return switches;
 }
+
+const char kSetupSwitchesHelp[] =
+    "setup.exe [/S] [/LOG=FILE] [/AGAIN] [/?]\n"
+    "\n"
+    "Installs the pack files.data that lies beside it into FIFA 2005.\n"
+    "\n"
+    "/S\tInstall with no window and no box. The exit status says how\n"
+    "\tit went: 0 complete, 1 any failure.\n"
+    "/LOG=FILE\tWrite the run down in FILE (UTF-8): the game folder, the\n"
+    "\tpack and its SHA-256, each record, every box, the install's\n"
+    "\tnumber and the result.\n"
+    "/AGAIN\tWith /S: install the pack even when it is installed\n"
+    "\talready (without it, /S refuses such a pack: status 1; the\n"
+    "\twindow asks).\n"
+    "/?\tShow this box and install nothing (with /S: show nothing).\n"
+    "\n"
+    "A switch may start with / or -, in any letter case.";

@@ -1,7 +1,9 @@
 #pragma once
 // The switches setup.exe takes: /S (no window, no box; the exit status
-// says how the install went) and /LOG=FILE (the run written down in
-// UTF-8). Either may start with "/" or "-", in any letter case. Read from
+// says how the install went), /LOG=FILE (the run written down in UTF-8),
+// /AGAIN (with /S: install a pack that is installed already) and /? (a box
+// that lists them, and no install). Each may start with "/" or
+// "-", in any letter case. Read from
 // the program's wide command line with Windows' own splitting rules, here
 // rather than through shell32, so that no library is loaded for it.
 
@@ -12,6 +14,8 @@
 
 struct SetupSwitches {
     bool silent = false;
+    bool again = false;  // /AGAIN
+    bool help = false;  // /?: the switches are shown (with /S: nothing), nothing installed
     std::optional<std::wstring> logFile;  // as given, relative to the current folder
     std::vector<std::wstring> unknown;    // every other argument, as given
 };
@@ -22,3 +26,6 @@ struct SetupSwitches {
 std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
 
 SetupSwitches ReadSetupSwitches(const std::vector<std::wstring>& arguments);
+
+// The text of the box /? shows, one switch a line.
+extern const char kSetupSwitchesHelp[];

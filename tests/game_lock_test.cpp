@@ -204,7 +204,8 @@ protected:
     std::string Game() const { return (root / "game").string() + "/"; }
     std::string GameArg() const { return (root / "game").string(); }
     // The lock's path as the command line names it in its box.
-    std::string LockNamedByTool() const { return GameArg() + "\\bigpatch-backup\\lock"; }
+    // As the tool names it: a path the shell can open.
+    std::string LockNamedByTool() const { return GameArg() + "/bigpatch-backup/lock"; }
 
     std::vector<std::string> Install(size_t pack) const
     {

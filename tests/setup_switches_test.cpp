@@ -46,6 +46,8 @@ TEST(SetupSwitchesTest, SwitchesInAnySpelling)
         bool silent;
         std::optional<std::wstring> log;
         Args unknown;
+        bool help = false;
+        bool again = false;
     };
     const Case cases[] = {
         {{}, false, std::nullopt, {}},
@@ -64,6 +66,12 @@ TEST(SetupSwitchesTest, SwitchesInAnySpelling)
         {{L"/SILENT", L"/S"}, true, std::nullopt, {L"/SILENT"}},
         {{L"S", L"/", L"-"}, false, std::nullopt, {L"S", L"/", L"-"}},
         {{L"/Q", L"/LOG=l.txt"}, false, L"l.txt", {L"/Q"}},
+        {{L"/?"}, false, std::nullopt, {}, true},
+        {{L"-?", L"/s"}, true, std::nullopt, {}, true},
+        {{L"/?=1", L"?"}, false, std::nullopt, {L"/?=1", L"?"}},
+        {{L"/S", L"/again"}, true, std::nullopt, {}, false, true},
+        {{L"-Again"}, false, std::nullopt, {}, false, true},
+        {{L"/AGAIN=1", L"/AGAINST"}, false, std::nullopt, {L"/AGAIN=1", L"/AGAINST"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.arguments.size() << " arguments, first "
@@ -74,6 +82,8 @@ TEST(SetupSwitchesTest, SwitchesInAnySpelling)
         EXPECT_EQ(switches.silent, c.silent);
         EXPECT_EQ(switches.logFile, c.log);
         EXPECT_EQ(switches.unknown, c.unknown);
+        EXPECT_EQ(switches.help, c.help);
+        EXPECT_EQ(switches.again, c.again);
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes what a release ships, from builds made already:
 #   OUT/bigpatch_VERSION_ARCH.deb          the Linux tool, its manual page and
-#                                          its bash and zsh completion
+#                                          its bash and zsh completion (where
+#                                          dpkg-deb is installed)
 #   OUT/bigpatch-windows-VERSION.zip       setup.exe, bigpatch.exe (and
 #                                          bigpatch-manager.exe where the
 #                                          Windows build has it), with a README
@@ -29,19 +30,20 @@ version=${version#bigpatch }
 # A Debian version: digits first, then only letters, digits and . + ~ -.
 debversion=$(printf '%s' "$version" | tr -c 'A-Za-z0-9.+~-' '+')
 case "$debversion" in [0-9]*) ;; *) debversion="0+$debversion" ;; esac
-arch=$(dpkg --print-architecture)
+if command -v dpkg-deb >/dev/null && command -v dpkg >/dev/null; then
+    arch=$(dpkg --print-architecture)
 
-doc="$stage/root/usr/share/doc/bigpatch"
-mkdir -p "$doc" "$stage/root/DEBIAN"
-cp "$here/../README.md" "$doc/README.md"
-size=$(du -sk "$stage/root/usr" | cut -f1)
-cat >"$stage/root/DEBIAN/control" <<CONTROL
+    doc="$stage/root/usr/share/doc/bigpatch"
+    mkdir -p "$doc" "$stage/root/DEBIAN"
+    cp "$here/../README.md" "$doc/README.md"
+    size=$(du -sk "$stage/root/usr" | cut -f1)
+    cat >"$stage/root/DEBIAN/control" <<CONTROL
 Package: bigpatch
 Version: $debversion
 Architecture: $arch
 Maintainer: bigpatch developers <bigpatch@localhost>
 Installed-Size: $size
-Depends: libc6, libstdc++6, libgcc-s1, libnettle8
+Depends: libc6, libstdc++6, libgcc-s1, libnettle8, libarchive13
 Section: games
 Priority: optional
 Homepage: https://localhost/bigpatch
@@ -52,9 +54,12 @@ Description: installs FIFA 2005 content packs, under Wine or Proton too
  install so that any can be restored, and works with the game's BIG
  archives, its file index and RefPack data.
 CONTROL
-deb="$out/bigpatch_${debversion}_${arch}.deb"
-dpkg-deb --root-owner-group -Zxz --build "$stage/root" "$deb" >/dev/null
-echo "$deb"
+    deb="$out/bigpatch_${debversion}_${arch}.deb"
+    dpkg-deb --root-owner-group -Zxz --build "$stage/root" "$deb" >/dev/null
+    echo "$deb"
+else
+    echo "release.sh: dpkg-deb is not installed (Debian's package tools): no .deb made" >&2
+fi
 
 if [ -f "$win/app/setup.exe" ] && [ -f "$win/cli/bigpatch.exe" ]; then
     zipdir="$stage/bigpatch-windows-$debversion"

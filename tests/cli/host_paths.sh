@@ -67,7 +67,7 @@ for entry in "${cases[@]}"; do
     # spells it.
     mkdir "$game/readme_demo_pack.txt"
     run install --game "$game" --pack "$pack"
-    grep -qxF "A file error occurred with $game\\readme_demo_pack.txt:" out.txt &&
+    grep -qxF "A file error occurred with $game/readme_demo_pack.txt:" out.txt &&
         ok "$what: a file error names the folder as typed" || fail "$what: file error: $(cat out.txt)"
     rmdir "$game/readme_demo_pack.txt"
 done

@@ -31,7 +31,8 @@ if bp 1252 plan --game $game --pack good.data --json; then
 assert doc["ok"] is True, doc
 assert [r["name"] for r in doc["records"]] == ["café.txt", "€uro.txt", "ÿ.ini"], doc["records"]
 assert [r["target"] for r in doc["records"]] == ["", "docs\\", "data\\zdata_02.big"], doc["records"]
-paths = [f["path"] for f in doc["files"]]
+paths = [f["relative"] for f in doc["files"]]
+assert any(f["path"].endswith("/docs/€uro.txt") for f in doc["files"]), doc["files"]
 assert "café.txt" in paths and "docs\\€uro.txt" in paths, paths
 ' && ok "plan --json gives the names through code page 1252" || fail "plan --json: $(head -c 600 out.json)"
 else

@@ -17,7 +17,9 @@ json_check history.json '
 assert install["number"] == 1 and install["folder"] == "0001" and install["kind"] == "install", install
 assert install["state"] == "done" and isinstance(install["time"], int) and install["time"] > 0, install
 assert install["pack"].endswith("files.data") and install["records"] == 7, install
-files = {f["path"]: f for f in install["files"]}
+# Each file by its name in the game, and by its path on the host.
+files = {f["relative"]: f for f in install["files"]}
+assert all(f["path"].endswith("/" + f["relative"].replace(chr(92), "/")) for f in install["files"]), files
 assert files["readme_demo_pack.txt"]["change"] == "create", files
 assert files["readme_demo_pack.txt"]["kind"] == "file" and files["readme_demo_pack.txt"]["oldSize"] == 0, files
 assert files["data\\zdata_02.big"]["change"] == "change" and files["data\\zdata_02.big"]["kind"] == "archive", files

@@ -11,7 +11,7 @@ unit='[0-9.]+ (bytes?|KB|MB|GB|TB)'
 
 "$BIGPATCH" plan --game d/game --pack d/pack/files.data >out 2>err || fail "plan: $(cat err)"
 grep -qE "^writes up to $unit beside the game; $unit free$" out &&
-    grep -qE "^index data\\\\fifa\\.fat \(index, $unit -> $unit\)$" out && ! grep -qE '[0-9]{5,} bytes' out &&
+    grep -qE "^index data/fifa\\.fat \(index, $unit -> $unit\)$" out && ! grep -qE '[0-9]{5,} bytes' out &&
     ok "plan gives sizes in units" || fail "plan sizes: $(cat out)"
 "$BIGPATCH" plan --game d/game --pack d/pack/files.data --json >out.json 2>err && json_check out.json "
 assert isinstance(doc['bytesToWrite'], int) and doc['bytesToWrite'] > 1024, doc['bytesToWrite']

@@ -129,7 +129,7 @@ diff -r journals-before $game/bigpatch-backup >/dev/null || fail "a refused rest
 # nothing changed; the restore then does just that.
 "$BIGPATCH" restore 2 --dry-run --game $game > dry.txt || fail "restore 2 --dry-run: $(cat dry.txt)"
 head -1 dry.txt | grep -qx "would restore install 0002 (Kit B 2.0): [0-9]* files put back, [0-9]* removed, [1-9][0-9]* made again" &&
-    grep -qx "  made again without it: install 0003 (Faces 3)" dry.txt && grep -qxF "  make again data\\zdata_03.big" dry.txt && grep -qxF "  put back data\\zdata_02.big" dry.txt &&
+    grep -qx "  made again without it: install 0003 (Faces 3)" dry.txt && grep -qxF "  make again data/zdata_03.big" dry.txt && grep -qxF "  put back data/zdata_02.big" dry.txt &&
     tail -1 dry.txt | grep -qx "nothing was changed (--dry-run)" || fail "restore 2 --dry-run: $(cat dry.txt)"
 "$BIGPATCH" restore 2 --dry-run --json --game $game | grep -q '"step": *"make again"' || fail "restore 2 --dry-run --json"
 "$BIGPATCH" restore --dry-run --game $game > dry-last.txt || fail "restore --dry-run"
@@ -195,7 +195,7 @@ du_after=$(du -sb $game/bigpatch-backup | cut -f1)
 grep -q "^0003  pruned .* Faces 3 .*0 bytes of restore data, sha256 [0-9a-f]\{64\}$" out.txt || fail "history names a pruned install: $(cat out.txt)"
 # history N: what a pruned install wrote is still told, record by record.
 "$BIGPATCH" history 3 --game $game > out.txt || fail "history 3"
-[ "$(head -1 out.txt | awk '{print $1, $2}')" = "0003 pruned" ] && grep -qxF "  add data\\ini\\face.ini to data\\zdata_03.big" out.txt &&
+[ "$(head -1 out.txt | awk '{print $1, $2}')" = "0003 pruned" ] && grep -qxF "  add data\\ini\\face.ini to data/zdata_03.big" out.txt &&
     grep -qx "  copy kits_readme.txt" out.txt && grep -qx "  changed kits_readme.txt" out.txt || fail "history 3: $(cat out.txt)"
 "$BIGPATCH" history 3 --json --game $game | grep -q '"entry": *"data\\\\ini\\\\face.ini"' || fail "history 3 --json"
 "$BIGPATCH" history 9 --game $game >/dev/null 2>err.txt; [ $? -eq 2 ] && grep -q "the recorded installs are 1, 2, 3, 4" err.txt ||

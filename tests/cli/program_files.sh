@@ -40,7 +40,7 @@ grep -q '^warning: the pack puts program files into the game folder: DINPUT8.DLL
 grep -q '^ *program file: DINPUT8.DLL$' out || fail "history does not name the program file: $(cat out)"
 "$BIGPATCH" history --game "$GAME" --json >history.json || fail "history --json failed"
 json_check history.json '
-files = {f["path"]: f["program"] for f in doc["installs"][0]["files"]}
+files = {f["relative"]: f["program"] for f in doc["installs"][0]["files"]}
 assert files["DINPUT8.DLL"] is True and files["docs\\readme.txt"] is False and files["data\\zdata_02.big"] is False, files' \
     || fail "history --json marks"
 

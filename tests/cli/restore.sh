@@ -16,7 +16,7 @@ sums | cmp -s - before.txt || fail "plan changed the game"
 [ ! -e $game/bigpatch-backup ] || fail "plan made the journal folder"
 grep -q '^record 1: copy ' plan.txt || fail "plan: record 1: $(head -1 plan.txt)"
 grep -q '^record [0-9]*: replace ' plan.txt || fail "plan shows no replace"
-grep -q '^change data\\zdata_02.big (archive, ' plan.txt || fail "plan: zdata_02 change missing"
+grep -q '^change data/zdata_02.big (archive, ' plan.txt || fail "plan: zdata_02 change missing"
 grep -q '^create readme_demo_pack.txt ' plan.txt || fail "plan: created file missing"
 [ "$(tail -2 plan.txt | head -1 | cut -d' ' -f1)" = index ] || fail "plan: the index is not the last file"
 "$BIGPATCH" plan --game $game --pack $pack --json | grep -q '"ok": true' || fail "plan --json"
@@ -65,7 +65,7 @@ sums > installed.txt
 read -r kept lost < <(awk '$1 == "file" && $3 == 1 { print $8, $9; exit }' $game/bigpatch-backup/0001/journal)
 rm "$game/bigpatch-backup/0001/${kept//\\//}"
 "$BIGPATCH" restore --game $game >out.txt 2>err.txt && fail "restore without a kept file succeeded: $(cat out.txt)"
-grep -qF "$lost cannot be put back: its kept copy" err.txt && grep -q "is missing" err.txt ||
+grep -qF "${lost//\\//} cannot be put back: its kept copy" err.txt && grep -q "is missing" err.txt ||
     fail "restore without a kept file: $(cat err.txt)"
 grep -qF "nothing of install 0001" err.txt || fail "restore without a kept file: $(cat err.txt)"
 sums | cmp -s - installed.txt || fail "a restore refused for a lost kept file changed the game"

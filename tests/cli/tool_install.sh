@@ -1,9 +1,8 @@
 #!/bin/bash
 # The tool installs as a program of the system: `cmake --install` into a
 # prefix gives PREFIX/bin/bigpatch that tells its version, a manual page man
-# reads and completion scripts that complete; tools/release.sh makes a .deb
-# that unpacks to a tool that runs, and a zip of the Windows programs where
-# the build has them.
+# reads and completion scripts that complete (tools/release.sh's packages:
+# release_packages.sh).
 source "$(dirname "$0")/common.bash" "$1"
 
 build=$(dirname "$(dirname "$BIGPATCH")")
@@ -55,27 +54,4 @@ zshcomp=$WORK/prefix/share/zsh/vendor-completions/_bigpatch
 if command -v zsh >/dev/null; then zsh -n "$zshcomp" || fail "zsh completion does not parse"; fi
 bash -n "$bashcomp" || fail "bash completion does not parse"
 
-# --- the .deb, unpacked into a root of its own, runs ---
-win=$(sed -n 's/^BIGPATCH_WINDOWS_BUILD_DIR:PATH=//p' "$build/CMakeCache.txt")
-"$SOURCE_DIR/tools/release.sh" "$build" "${win:-none}" "$WORK/release" >release.out 2>release.err ||
-    die "release.sh: $(cat release.out release.err)"
-deb=$(grep '\.deb$' release.out)
-[ -f "$deb" ] || die "release.sh made no .deb: $(cat release.out release.err)"
-dpkg-deb --info "$deb" >info || fail "dpkg-deb --info"
-grep -qx " Package: bigpatch" info && grep -q "^ Version: [0-9]" info || fail "control: $(cat info)"
-dpkg-deb -x "$deb" "$WORK/root" || die "dpkg-deb -x"
-"$WORK/root/usr/bin/bigpatch" --version >out && grep -q '^bigpatch [0-9]' out &&
-    "$WORK/root/usr/bin/bigpatch" demo "$WORK/d" >/dev/null &&
-    "$WORK/root/usr/bin/bigpatch" install --game "$WORK/d/game" --pack "$WORK/d/pack/files.data" >/dev/null 2>&1 &&
-    ok "the .deb's tool runs: $(basename "$deb")" || fail "the unpacked tool: $(cat out)"
-for f in usr/share/man/man1/bigpatch.1 usr/share/bash-completion/completions/bigpatch \
-         usr/share/zsh/vendor-completions/_bigpatch usr/share/doc/bigpatch/README.md; do
-    [ -f "$WORK/root/$f" ] || fail "the .deb lacks $f"
-done
-if [ -f "$win/app/setup.exe" ]; then
-    zip=$(grep '\.zip$' release.out)
-    unzip -Z1 "$zip" >zip.list 2>&1 && grep -q '/setup.exe$' zip.list && grep -q '/bigpatch.exe$' zip.list &&
-        grep -q '/README.txt$' zip.list && ok "the Windows zip: $(tr '\n' ' ' <zip.list)" ||
-        fail "the Windows zip: $(cat zip.list release.err)"
-fi
 finish

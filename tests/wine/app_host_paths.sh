@@ -23,11 +23,16 @@ cp "$WORK/demo/pack/files.data" "$PACK_DIR/"
 utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16BE | od -An -v -tx1 | tr -d ' \n'; }
 
 # One run of the window: a press, its box, Esc. Leaves the box's fields.
+# With "again": the pack is installed already, and Yes to the question.
 run_setup() {
     local what=$1
     start_setup "$PACK_DIR"
     drive main 60000 >/dev/null || { fail "$what: no main window"; return 1; }
     drive press >/dev/null
+    if [ "${2:-}" = again ]; then
+        drive box 60000 >/dev/null && [ "$(field yes_no_buttons)" = 1 ] && drive answer yes >/dev/null ||
+            fail "$what: no question whether to install the pack again"
+    fi
     drive box 180000 || { fail "$what: no box after the press"; return 1; }
     BOX_TEXT=$(field text)
     BOX_TEXT16=$(field text_utf16)
@@ -63,7 +68,7 @@ for folder in 'Игры\FIFA 2005' '日本語\FIFA 2005'; do
     # it under the game folder as the registry spells that.
     rm -f "$game/readme_demo_pack.txt"
     mkdir "$game/readme_demo_pack.txt"
-    if run_setup "C:\\$folder, a folder in the way"; then
+    if run_setup "C:\\$folder, a folder in the way" again; then
         wanted=$(utf16_hex "A file error occurred with C:\\$folder\\readme_demo_pack.txt:")000a
         case $BOX_TEXT16 in
         "$wanted"*) pass "C:\\$folder: the box names C:\\$folder\\readme_demo_pack.txt as spelled" ;;

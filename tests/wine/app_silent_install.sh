@@ -14,31 +14,6 @@ app_start_env
 
 demo_game_in_prefix
 
-# The log as lines, without the CR of each line end.
-log_lines() { tr -d '\r' <"$PACK_DIR/$1"; }
-has_line() {
-    if log_lines "$1" | grep -qxF -- "$2"; then pass "$1 has [$2]"; else fail "$1 lacks [$2]: $(log_lines "$1" | head -n 20)"; fi
-}
-
-# Runs setup.exe with ARGS and waits for it; sets rc to its exit status, and
-# checks meanwhile that none of its windows ever shows.
-silent_run() {
-    wine "$DRIVER" nowindow setup.exe 120000 >"$WORK/watch.out" 2>/dev/null &
-    local watcher=$!
-    sleep 1
-    start_setup "$PACK_DIR" "$@"
-    rc=0
-    wait "$SETUP_PID" || rc=$?
-    SETUP_PID=
-    wait "$watcher" || true
-    tr -d '\r' <"$WORK/watch.out" | sed 's/^/    [nowindow] /' >&2
-    if grep -q '^visible_windows=0' "$WORK/watch.out"; then
-        pass "$*: no window shown"
-    else
-        fail "$*: a window showed: $(tr -d '\r' <"$WORK/watch.out")"
-    fi
-}
-
 silent_run /S /LOG=silent.log
 expect_eq "/S: exit status" "$rc" 0
 if "$BIGPATCH" fat verify --game "$GAME" >"$WORK/verify.log" 2>&1; then
@@ -54,6 +29,12 @@ case "$pack_line" in
 *) fail "silent.log's second line is not the pack: [$pack_line]" ;;
 esac
 has_line silent.log "box: Setup complete"
+# No box is seen under /S, and the log says so; the install it recorded and
+# the pack by its SHA-256, as sha256sum prints it.
+has_line silent.log 'box (silent): caption "ok", icon information'
+expect_eq "/S: no box logged as shown" "$(log_lines silent.log | grep -c '^box shown:' || true)" 0
+has_line silent.log "installed as: 0001"
+has_line silent.log "pack sha256: $(sha256sum "$PACK_DIR/files.data" | cut -d' ' -f1)"
 has_line silent.log "result: complete"
 has_line silent.log "exit status: 0"
 done_lines=$(log_lines silent.log | grep -c '^record [0-9]*/[0-9]* done: ' || true)
@@ -62,9 +43,9 @@ expect_eq "/S: one line per record done" "$done_lines" "$records_line"
 [ "${records_line:-0}" -gt 0 ] || fail "/S: no record in the log"
 expect_eq "/S: the log's last line" "$(log_lines silent.log | tail -n 1)" "exit status: 0"
 
-# Other spellings of the switches; a log named with a letter beyond ASCII,
-# written in UTF-8 under that name.
-silent_run -s "-log=журнал.log"
+# Other spellings of the switches (-again: the pack is installed already);
+# a log named with a letter beyond ASCII, written in UTF-8 under that name.
+silent_run -s -again "-log=журнал.log"
 expect_eq "-s -log=: exit status" "$rc" 0
 if [ -f "$PACK_DIR/журнал.log" ]; then
     has_line журнал.log "result: complete"
@@ -133,7 +114,7 @@ has_line staging.log "record 1/4 done: copy first.txt to the game folder"
 has_line staging.log "record 2/4 done: copy second.txt to the game folder"
 expect_eq "/S failing while staging: the records logged as done" \
     "$(log_lines staging.log | grep -c ' done: ' || true)" 2
-has_line staging.log "box shown: file error, icon stop"
+has_line staging.log "box (silent): file error, icon stop"
 has_line staging.log "result: failed"
 if log_lines staging.log | grep -q '^box: .*large.bin'; then
     pass "staging.log names the file that could not be written"
@@ -148,6 +129,9 @@ PACK_DIR=$shown_pack_dir
 start_setup "$PACK_DIR" /Q /LOG=window.log
 drive main 60000 || fail "no main window with /Q /LOG"
 drive press
+# The pack is installed already: the window asks, Yes installs it again.
+drive box 60000 && [ "$(field yes_no_buttons)" = 1 ] && drive answer yes ||
+    fail "window run: no question whether to install the pack again"
 if drive box 180000; then
     expect_eq "window run: box text" "$(field text)" "Setup complete"
     drive dismiss
@@ -162,6 +146,9 @@ expect_eq "window run: exit status" "$rc" 0
 has_line window.log "unknown switch: /Q"
 has_line window.log 'game: C:\Games\FIFA 2005\'
 has_line window.log "box: Setup complete"
+has_line window.log 'box shown: caption "ok", icon information'
+log_lines window.log | grep -q '^installed as: 000[0-9]$' && pass "window.log names the install" ||
+    fail "window.log names no install: $(log_lines window.log)"
 has_line window.log "result: complete"
 
 finish

@@ -47,8 +47,11 @@ else
     fail "first run: no box"
 fi
 
-# Esc and the close box while the second run goes on change nothing.
+# Esc and the close box while the second run goes on change nothing. (The
+# pack is installed already: Yes to installing it again.)
 drive press
+drive box 60000 && [ "$(field yes_no_buttons)" = 1 ] && drive answer yes ||
+    fail "second run: no question whether to install the pack again"
 drive progress 60000 || fail "second run: no progress window"
 drive esc
 drive close

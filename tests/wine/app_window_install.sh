@@ -4,7 +4,8 @@
 # fixed size with the button over its face on the backdrop; a press installs
 # the pack and ends with "Setup complete"; the game then passes the index
 # check and holds exactly what the command line's install of the same pack
-# gives; a second press runs again from an empty record list; Esc ends it.
+# gives; a second press, answered Yes to the question whether to install
+# the pack again, runs again from an empty record list; Esc ends it.
 #
 #   bash app_window_install.sh WINDOWS_BUILD_DIR NATIVE_BIGPATCH SOURCE_DIR
 
@@ -57,9 +58,18 @@ else
 fi
 
 # One install from the button: its box, then the game against the CLI's.
+# press_and_expect_complete WHAT [yes]: with yes, the pack is installed
+# already and the question before the run is answered Yes.
 press_and_expect_complete() {
     local what=$1
     drive press
+    if [ "${2:-}" = yes ]; then
+        if drive box 60000 && [ "$(field yes_no_buttons)" = 1 ]; then
+            drive answer yes || fail "$what: no Yes button"
+        else
+            fail "$what: no question whether to install the pack again"
+        fi
+    fi
     if drive box 180000; then
         expect_eq "$what: box text" "$(field text)" "Setup complete"
         expect_eq "$what: box caption" "$(field caption)" "ok"
@@ -93,10 +103,10 @@ drive dismiss
 drive main 10000 >/dev/null || fail "main window gone after the box"
 compare_with_cli "first press"
 
-# The second press applies the pack once more, not the first run's records
-# again as well: the same as a second CLI install (which asks for --again;
-# setup.exe installs again without a word, as it always did).
-press_and_expect_complete "second press"
+# The second press, once Yes says the pack is to be installed again,
+# applies it once more, not the first run's records again as well: the same
+# as a second CLI install with --again.
+press_and_expect_complete "second press" yes
 drive dismiss
 "$BIGPATCH" install --game "$WORK/reference" --pack "$PACK_DIR/files.data" --again >/dev/null 2>"$WORK/cli.log" ||
     fail "second CLI install: $(cat "$WORK/cli.log")"

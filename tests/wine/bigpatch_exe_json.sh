@@ -36,7 +36,7 @@ if runw plan --game d/game --pack good.data --json; then
     json_check out.json '
 assert doc["ok"] is True, doc
 assert [r["name"] for r in doc["records"]] == ["café.txt", "€uro.txt", "ÿ.ini"], doc["records"]
-paths = [f["path"] for f in doc["files"]]
+paths = [f["relative"] for f in doc["files"]]
 assert "café.txt" in paths and "docs\\€uro.txt" in paths, paths
 ' && ok "plan --json gives the names in UTF-8" || fail "plan --json: $(head -c 600 out.json)"
 else
@@ -66,5 +66,32 @@ assert doc["failure"]["text"].endswith(name), doc["failure"]
     fail "plan --json of odd.data: status $status, $(head -c 600 out.json) $(cat err.txt)"
 runw pack show odd.data --json && json_check out.json "$odd" && ok "pack show --json of an odd name" ||
     fail "pack show --json of odd.data: $(head -c 600 out.json) $(cat err.txt)"
+
+# Paths as Windows writes them: backslashes throughout, and each one opens
+# (read here through Wine's drive of the whole file system), in --json and
+# in a message alike.
+zgame=$(winepath -w "$PWD/d/game" 2>/dev/null | tr -d '\r')
+cp good.data "d/good pack.data"
+if runw plan --game "$zgame" --pack 'd\good pack.data' --json; then
+    mapfile -t paths < <(python3 -c 'import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+print("\n".join([f["path"] for f in doc["files"] if f["change"] != "create"] + [doc["pack"]["file"]]))' out.json)
+    bad=
+    for path in "${paths[@]}"; do
+        case $path in
+        [A-Z]:\\*) unix=$(winepath -u "$path" 2>/dev/null | tr -d '\r') ;;
+        *) unix=${path//\\//} ;;
+        esac
+        [[ $path != */* ]] && [ -e "$unix" ] || bad="$bad [$path]"
+    done
+    [ ${#paths[@]} -ge 4 ] && [ -z "$bad" ] && ok "plan --json: ${#paths[@]} paths open, backslashes throughout" ||
+        fail "plan --json: paths that do not open:$bad (of ${#paths[@]})"
+else
+    fail "bigpatch.exe plan --json with a Windows game path: $(cat err.txt)"
+fi
+runw fat verify --game d/game >/dev/null 2>&1
+shown=$(sed -n 's/: matches the archives.*//p' out.json)
+[ "$shown" = 'd\game\data\fifa.fat' ] && [ -e "${shown//\\//}" ] && ok "fat verify names the index as Windows writes it: $shown" ||
+    fail "fat verify: [$shown] $(cat out.json err.txt)"
 
 finish

@@ -12,6 +12,12 @@
 //                               units in hex), icon, and whether a progress
 //                               window still exists
 //   setup_driver dismiss        presses OK on that box and waits until it is gone
+//   setup_driver answer yes|no  presses Yes or No on that box and waits until
+//                               it is gone
+//   setup_driver lonebox MS     waits for a box of setup.exe that no window
+//                               owns (the switches of /?); prints as `box`
+//                               does, then presses its OK and waits until it
+//                               is gone
 //   setup_driver esc            sends Esc to the main window's focused control
 //   setup_driver enter          sends Enter to it
 //   setup_driver tab            sends Tab to it
@@ -135,6 +141,21 @@ HWND FindOwned(HWND owner, bool wantBox) {
     OwnedSearch search{owner, wantBox, nullptr};
     ::EnumWindows(FindOwnedStep, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// A box with no owner whose caption is the program's: what setup.exe shows
+// before it has a window.
+BOOL CALLBACK FindLoneBoxStep(HWND hwnd, LPARAM param) {
+    if (::GetWindow(hwnd, GW_OWNER) || ClassOf(hwnd) != kDialogClass || TextOf(hwnd) != "setup.exe") return TRUE;
+    if (!::GetDlgItem(hwnd, kBoxTextId) || !::IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+}
+
+HWND FindLoneBox() {
+    HWND found = nullptr;
+    ::EnumWindows(FindLoneBoxStep, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 template <typename F>
@@ -291,37 +312,14 @@ int CommandProgress(int timeoutMs) {
     return 0;
 }
 
-int CommandBox(int timeoutMs) {
-    HWND main = RequireMain(2000);
-    HWND box = WaitFor(timeoutMs, [main] { return FindOwned(main, true); });
-    if (!box) {
-        std::printf("error=no box\n");
+// Presses the button `id` of `box` and waits until the box is gone.
+int PressBoxButton(HWND box, int id, const char* what) {
+    HWND button = ::GetDlgItem(box, id);
+    if (!button) {
+        std::printf("error=no %s button\n", what);
         return 1;
     }
-    std::printf("caption=%s\n", Escaped(TextOf(box)).c_str());
-    std::printf("text=%s\n", Escaped(TextOf(::GetDlgItem(box, kBoxTextId))).c_str());
-    std::printf("text_utf16=%s\n", Utf16Hex(WideTextOf(::GetDlgItem(box, kBoxTextId))).c_str());
-    std::printf("caption_utf16=%s\n", Utf16Hex(WideTextOf(box)).c_str());
-    std::printf("icon=%s\n", IconKind(box));
-    std::printf("ok_button=%d\n", ::GetDlgItem(box, IDOK) || ::GetDlgItem(box, IDCANCEL) ? 1 : 0);
-    std::printf("progress_window=%d\n", FindOwned(main, false) ? 1 : 0);
-    RECT r;
-    ::GetWindowRect(box, &r);
-    std::printf("box=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-    return 0;
-}
-
-int CommandDismiss() {
-    HWND main = RequireMain(2000);
-    HWND box = FindOwned(main, true);
-    if (!box) {
-        std::printf("error=no box\n");
-        return 1;
-    }
-    // A box with only an OK button answers IDOK; its button may carry either id.
-    HWND ok = ::GetDlgItem(box, IDOK);
-    if (!ok) ok = ::GetDlgItem(box, IDCANCEL);
-    ::PostMessageA(ok, BM_CLICK, 0, 0);
+    ::PostMessageA(button, BM_CLICK, 0, 0);
     // Gone before the next command, so that a press cannot reach the window
     // while the box still stands.
     DWORD start = ::GetTickCount();
@@ -332,8 +330,69 @@ int CommandDismiss() {
         }
         ::Sleep(20);
     }
-    std::printf("dismissed=1\n");
+    std::printf("%s=1\n", what);
     return 0;
+}
+
+void PrintBox(HWND box, HWND main);
+
+int CommandBox(int timeoutMs) {
+    HWND main = RequireMain(2000);
+    HWND box = WaitFor(timeoutMs, [main] { return FindOwned(main, true); });
+    if (!box) {
+        std::printf("error=no box\n");
+        return 1;
+    }
+    PrintBox(box, main);
+    return 0;
+}
+
+int CommandLoneBox(int timeoutMs) {
+    HWND box = WaitFor(timeoutMs, FindLoneBox);
+    if (!box) {
+        std::printf("error=no box\n");
+        return 1;
+    }
+    PrintBox(box, nullptr);
+    return PressBoxButton(box, ::GetDlgItem(box, IDOK) ? IDOK : IDCANCEL, "dismissed");
+}
+
+int CommandAnswer(const std::string& answer) {
+    HWND main = RequireMain(2000);
+    HWND box = FindOwned(main, true);
+    if (!box) {
+        std::printf("error=no box\n");
+        return 1;
+    }
+    if (answer == "yes") return PressBoxButton(box, IDYES, "yes");
+    if (answer == "no") return PressBoxButton(box, IDNO, "no");
+    std::printf("error=answer yes or no\n");
+    return 1;
+}
+
+void PrintBox(HWND box, HWND main) {
+    std::printf("caption=%s\n", Escaped(TextOf(box)).c_str());
+    std::printf("text=%s\n", Escaped(TextOf(::GetDlgItem(box, kBoxTextId))).c_str());
+    std::printf("text_utf16=%s\n", Utf16Hex(WideTextOf(::GetDlgItem(box, kBoxTextId))).c_str());
+    std::printf("caption_utf16=%s\n", Utf16Hex(WideTextOf(box)).c_str());
+    std::printf("icon=%s\n", IconKind(box));
+    std::printf("ok_button=%d\n", ::GetDlgItem(box, IDOK) || ::GetDlgItem(box, IDCANCEL) ? 1 : 0);
+    std::printf("yes_no_buttons=%d\n", ::GetDlgItem(box, IDYES) && ::GetDlgItem(box, IDNO) ? 1 : 0);
+    std::printf("progress_window=%d\n", main && FindOwned(main, false) ? 1 : 0);
+    RECT r;
+    ::GetWindowRect(box, &r);
+    std::printf("box=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+int CommandDismiss() {
+    HWND main = RequireMain(2000);
+    HWND box = FindOwned(main, true);
+    if (!box) {
+        std::printf("error=no box\n");
+        return 1;
+    }
+    // A box with only an OK button answers IDOK; its button may carry either id.
+    return PressBoxButton(box, ::GetDlgItem(box, IDOK) ? IDOK : IDCANCEL, "dismissed");
 }
 
 // A key press and release on the main window's focused control, through
@@ -479,7 +538,8 @@ int CommandNoWindow(const std::string& exeName, int timeoutMs) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|esc|enter|tab|close|gone|ping [MS]\n"
+        std::fprintf(stderr, "usage: setup_driver main|press|progress|box|dismiss|lonebox|esc|enter|tab|close|gone|ping [MS]\n"
+                             "       setup_driver answer yes|no\n"
                              "       setup_driver nowindow PROGRAM.EXE [MS]\n");
         return 2;
     }
@@ -491,6 +551,8 @@ int main(int argc, char** argv) {
     else if (command == "progress") rc = CommandProgress(timeoutMs);
     else if (command == "box") rc = CommandBox(timeoutMs);
     else if (command == "dismiss") rc = CommandDismiss();
+    else if (command == "answer" && argc > 2) rc = CommandAnswer(argv[2]);
+    else if (command == "lonebox") rc = CommandLoneBox(timeoutMs);
     else if (command == "esc") rc = CommandKey(VK_ESCAPE, "esc");
     else if (command == "enter") rc = CommandKey(VK_RETURN, "enter");
     else if (command == "tab") rc = CommandKey(VK_TAB, "tab");

@@ -137,6 +137,31 @@ open(out, "wb").write(data)
 PY
 }
 
+# A log of setup.exe in $PACK_DIR as lines, without the CR of each line end.
+log_lines() { tr -d '\r' <"$PACK_DIR/$1"; }
+has_line() {
+    if log_lines "$1" | grep -qxF -- "$2"; then pass "$1 has [$2]"; else fail "$1 lacks [$2]: $(log_lines "$1" | head -n 20)"; fi
+}
+
+# Runs setup.exe with ARGS and waits for it; sets rc to its exit status, and
+# checks meanwhile that none of its windows ever shows.
+silent_run() {
+    wine "$DRIVER" nowindow setup.exe 120000 >"$WORK/watch.out" 2>/dev/null &
+    local watcher=$!
+    sleep 1
+    start_setup "$PACK_DIR" "$@"
+    rc=0
+    wait "$SETUP_PID" || rc=$?
+    SETUP_PID=
+    wait "$watcher" || true
+    tr -d '\r' <"$WORK/watch.out" | sed 's/^/    [nowindow] /' >&2
+    if grep -q '^visible_windows=0' "$WORK/watch.out"; then
+        pass "$*: no window shown"
+    else
+        fail "$*: a window showed: $(tr -d '\r' <"$WORK/watch.out")"
+    fi
+}
+
 screenshot() {
     wine_env_screenshot "$ARTIFACTS/$1.png" && echo "screenshot: $ARTIFACTS/$1.png" >&2
 }
