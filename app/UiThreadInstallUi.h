@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "install/InstallUi.h"
+#include "install/ForwardingInstallUi.h"
 
 // Sent to a window of the user-interface thread; lParam points to the call
 // (std::function<void()>), which its handler makes at once.
@@ -20,41 +20,41 @@ inline LRESULT RunSentCall(LPARAM lParam) {
     return 0;
 }
 
-class CUiThreadInstallUi : public InstallUi {
+class CUiThreadInstallUi : public ForwardingInstallUi {
 public:
     // `window` handles kRunOnUiThread; `shown` is called on its thread. Once
     // the window is gone the calls go nowhere and the run goes on.
-    CUiThreadInstallUi(HWND window, InstallUi& shown) : m_window(window), m_shown(shown) {}
+    CUiThreadInstallUi(HWND window, InstallUi& shown) : ForwardingInstallUi(shown), m_window(window) {}
 
     void CreateProgress(const std::string& text) override {
-        Call([&] { m_shown.CreateProgress(text); });
+        Call([&] { ForwardingInstallUi::CreateProgress(text); });
     }
     void SetProgressRange(int maximum) override {
-        Call([&] { m_shown.SetProgressRange(maximum); });
+        Call([&] { ForwardingInstallUi::SetProgressRange(maximum); });
     }
     void StepProgress() override {
-        Call([&] { m_shown.StepProgress(); });
+        Call([&] { ForwardingInstallUi::StepProgress(); });
     }
     void SetProgressPos(int position) override {
-        Call([&] { m_shown.SetProgressPos(position); });
+        Call([&] { ForwardingInstallUi::SetProgressPos(position); });
     }
     void DestroyProgress() override {
-        Call([&] { m_shown.DestroyProgress(); });
+        Call([&] { ForwardingInstallUi::DestroyProgress(); });
     }
     void BeginWaiting(const std::string& text) override {
-        Call([&] { m_shown.BeginWaiting(text); });
+        Call([&] { ForwardingInstallUi::BeginWaiting(text); });
     }
     void EndWaiting() override {
-        Call([&] { m_shown.EndWaiting(); });
+        Call([&] { ForwardingInstallUi::EndWaiting(); });
     }
     void NoteProgramFiles(const std::vector<std::string>& files) override {
-        Call([&] { m_shown.NoteProgramFiles(files); });
+        Call([&] { ForwardingInstallUi::NoteProgramFiles(files); });
     }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override {
-        Call([&] { m_shown.ShowBox(text, caption, icon); });
+        Call([&] { ForwardingInstallUi::ShowBox(text, caption, icon); });
     }
     void ReportFileError(const std::string& path, const std::string& cause) override {
-        Call([&] { m_shown.ReportFileError(path, cause); });
+        Call([&] { ForwardingInstallUi::ReportFileError(path, cause); });
     }
 
 private:
@@ -63,5 +63,4 @@ private:
     }
 
     HWND m_window;
-    InstallUi& m_shown;
 };

@@ -81,6 +81,9 @@ std::string GameOrError(const std::string& option);
 // then recovery. When either cannot be had it says why as the install says
 // it; null then.
 std::unique_ptr<GameEntry> EnterGame(const std::string& game);
+// The game `--game` names (GameOrError), entered; null when either failed,
+// its message shown.
+std::unique_ptr<GameEntry> EnterGameOf(const std::string& gameOption);
 // Adds --game DIR to a command.
 void AddGameOption(CLI::App* command, std::string& game);
 

@@ -152,6 +152,12 @@ std::unique_ptr<GameEntry> EnterGame(const std::string& game)
     }
 }
 
+std::unique_ptr<GameEntry> EnterGameOf(const std::string& gameOption)
+{
+    const std::string game = GameOrError(gameOption);
+    return game.empty() ? nullptr : EnterGame(game);
+}
+
 void AddGameOption(CLI::App* command, std::string& game)
 {
     command->add_option("--game", game,

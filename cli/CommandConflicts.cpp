@@ -17,11 +17,8 @@ namespace {
 
 int Conflicts(const std::string& gameOption, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
     // The journals are read whole, never half-written by a running install.
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
     const InstallOwners owners(entry->History().All());

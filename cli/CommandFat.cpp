@@ -14,6 +14,7 @@
 #include "cli/JsonText.h"
 #include "gameindex/FileIndex.h"
 #include "gameindex/GameFilesCheck.h"
+#include "gameindex/IndexVerification.h"
 #include "os/File.h"
 #include "os/StdoutAside.h"
 
@@ -35,25 +36,6 @@ std::string GameWithDataOrError(const std::string& option)
         return {};
     }
     return game;
-}
-
-std::string Hex(const uint8_t* bytes, size_t count)
-{
-    std::string text;
-    char hex[4];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
-std::string Describe(const IndexRecord& r)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "archive %u entry %u: hash 0x%08X key 0x%02X size %u%s", r.archiveNumber,
-                  r.entryIndex, r.key.nameHash, r.key.keyByte, r.size, r.compressed ? " compressed" : "");
-    return text;
 }
 
 // Writes the header file of every numbered archive whose header file is
@@ -94,14 +76,6 @@ int Rebuild(const std::string& gameOption, const std::string& output, bool heade
     return kExitOk;
 }
 
-bool IsStandardSlotTable(const ParsedFileIndex& index)
-{
-    for (size_t slot = 0; slot < index.slotNames.size(); ++slot)
-        if (index.slotNames[slot] != IndexedArchiveName(static_cast<int>(slot)))
-            return false;
-    return true;
-}
-
 int Dump(const std::string& indexOption, bool json)
 {
     const std::string path = FromHost(indexOption);
@@ -122,7 +96,7 @@ int Dump(const std::string& indexOption, bool json)
         for (const std::string& name : index.slotNames)
             slots.push_back(JsonName(name));
         nlohmann::json out = {{"index", JsonName(path)},
-                              {"fixedBytes", Hex(index.fixedBytes, 4)},
+                              {"fixedBytes", HexText(index.fixedBytes, 4)},
                               {"slotCount", index.slotCount},
                               {"slotsStandard", IsStandardSlotTable(index)},
                               {"slots", slots},
@@ -133,7 +107,7 @@ int Dump(const std::string& indexOption, bool json)
         return kExitOk;
     }
     Print("magic        BFAT\n");
-    Print("fixed bytes  %s\n", Hex(index.fixedBytes, 4).c_str());
+    Print("fixed bytes  %s\n", HexText(index.fixedBytes, 4).c_str());
     Print("slots        %u (%s)\n", index.slotCount,
                 IsStandardSlotTable(index) ? "zdata_00.big .. zdata_98.big" : "not the game's names");
     Print("record size  %u\n", index.recordSize);
@@ -148,192 +122,72 @@ int Dump(const std::string& indexOption, bool json)
     return kExitOk;
 }
 
-constexpr size_t kShownDifferences = 5;
-
-// What verify finds of one file, the index or a header file: the lines that
-// say how it differs (ANSI text), none when it matches.
-struct FileFindings {
-    std::string path;
-    std::string archive;  // a header file's archive
-    std::vector<std::string> differences;
-};
-
-// The header file beside `archivePath` against its archive; nullopt when
-// there is none. A failure to read the archive propagates, naming it.
-std::optional<FileFindings> CompareHeaderFile(const std::string& archivePath)
+// The index against the one the archives give: true when identical. A
+// failure to read the index or an archive is thrown, naming it; an index
+// that cannot be read as one is named and checked no further.
+bool PrintIndexFindings(const GameIndexFindings& findings)
 {
-    const std::string headerPath = HeaderFilePath(archivePath);
-    if (!os::FileExists(headerPath))
-        return std::nullopt;
-    return FileFindings{headerPath, archivePath, HeaderFileDifferences(archivePath, kShownDifferences)};
-}
-
-// The numbered archives without a header file where another has one: the
-// game reads the header files of all or of none, so one missing among them
-// is most likely lost. Only named: a game that had none gets one beside
-// each archive an install rewrites, and is no worse for the others.
-std::vector<std::string> MissingHeaderFiles(const std::string& game)
-{
-    std::vector<std::string> missing;
-    bool anyThere = false;
-    for (const std::string& archivePath : NumberedArchives(game)) {
-        if (os::FileExists(HeaderFilePath(archivePath)))
-            anyThere = true;
-        else
-            missing.push_back(HeaderFilePath(archivePath));
+    if (findings.indexFailure && !findings.records)
+        throw *findings.indexFailure;
+    std::fflush(stdout);
+    if (findings.IndexMatches()) {
+        Print("%s: matches the archives (%zu records)\n", Shown(findings.indexPath).c_str(), *findings.records);
+        return true;
     }
-    return anyThere ? missing : std::vector<std::string>();
+    if (findings.indexFailure) {
+        Error(ToHost(findings.indexFailure->Describe()));
+        return false;
+    }
+    for (const std::string& line : findings.indexDifferences)
+        Print("%s\n", line.c_str());
+    std::fflush(stdout);
+    Error(Shown(findings.indexPath) + ": does not match the game's archives");
+    return false;
 }
 
-// Every numbered archive's header file, where there is one, against its
-// archive: each that differs is named with what differs. True when all match.
-bool VerifyHeaderFiles(const std::string& game)
+// Every header file, each that differs named with what differs. True when
+// all match.
+bool PrintHeaderFileFindings(const GameIndexFindings& findings)
 {
-    for (const std::string& headerPath : MissingHeaderFiles(game))
+    for (const std::string& headerPath : findings.missingHeaderFiles)
         Warn(Shown(headerPath) + ": missing, where the other archives have theirs (fat rebuild --bh writes it)");
-    size_t checked = 0;
     bool allMatch = true;
-    for (const std::string& archivePath : NumberedArchives(game)) {
-        const std::optional<FileFindings> header = CompareHeaderFile(archivePath);
-        if (!header)
-            continue;
-        ++checked;
-        for (const std::string& line : header->differences)
-            Print("%s: %s\n", Shown(header->path).c_str(), ToHost(line).c_str());
-        if (!header->differences.empty()) {
+    for (const HeaderFileFindings& header : findings.headerFiles) {
+        if (header.failure)
+            throw *header.failure;
+        for (const std::string& line : header.differences)
+            Print("%s: %s\n", Shown(header.path).c_str(), ToHost(line).c_str());
+        if (!header.differences.empty()) {
             std::fflush(stdout);
-            Error(Shown(header->path) + ": does not describe its archive " + Shown(header->archive) +
+            Error(Shown(header.path) + ": does not describe its archive " + Shown(header.archive) +
                   " (fat rebuild --bh rewrites it)");
             allMatch = false;
         }
     }
-    if (allMatch && checked > 0)
-        Print("header files: %zu match their archives\n", checked);
+    if (allMatch && !findings.headerFiles.empty())
+        Print("header files: %zu match their archives\n", findings.headerFiles.size());
     return allMatch;
-}
-
-size_t RecordsOf(const std::vector<uint8_t>& index) { return (index.size() - kIndexEmptySize) / kIndexRecordSize; }
-
-// How the index `onDisk` at `indexPath` differs from the one the archives
-// give, `rebuilt`, header first, then record by record. An index that cannot
-// be read as one throws, naming it.
-std::vector<std::string> IndexDifferences(const std::vector<uint8_t>& onDisk, const std::vector<uint8_t>& rebuilt,
-                                          const std::string& indexPath)
-{
-    std::vector<std::string> lines;
-    if (onDisk == rebuilt)
-        return lines;
-    const ParsedFileIndex found = ParseFileIndex(onDisk, indexPath);
-    const ParsedFileIndex expected = ParseFileIndex(rebuilt, indexPath);
-    if (std::memcmp(found.fixedBytes, expected.fixedBytes, 4) != 0)
-        lines.push_back("header: bytes 4..7 are " + Hex(found.fixedBytes, 4) + ", the game's are " +
-                        Hex(expected.fixedBytes, 4));
-    if (!IsStandardSlotTable(found))
-        lines.push_back("header: the archive table does not hold the game's 99 names");
-    if (found.declaredCount != expected.declaredCount)
-        lines.push_back("count: the index holds " + std::to_string(found.declaredCount) +
-                        " records, the archives give " + std::to_string(expected.declaredCount));
-    size_t shown = 0;
-    const auto record = [](size_t k) { return "record " + std::to_string(k) + ": "; };
-    const size_t common = std::min(found.records.size(), expected.records.size());
-    for (size_t k = 0; k < common && shown < kShownDifferences; ++k) {
-        if (found.records[k] == expected.records[k])
-            continue;
-        lines.push_back(record(k) + "the index has " + Describe(found.records[k]));
-        lines.push_back(record(k) + "the archives give " + Describe(expected.records[k]));
-        ++shown;
-    }
-    for (size_t k = common; k < expected.records.size() && shown < kShownDifferences; ++k, ++shown)
-        lines.push_back(record(k) + "missing from the index: " + Describe(expected.records[k]));
-    for (size_t k = common; k < found.records.size() && shown < kShownDifferences; ++k, ++shown)
-        lines.push_back(record(k) + "not in the archives: " + Describe(found.records[k]));
-    if (shown == 0 && found.declaredCount == expected.declaredCount)
-        lines.push_back("records: equal, but the index's padding bytes are not all zero");
-    return lines;
-}
-
-// The index against the one the archives give; true when identical.
-bool VerifyIndex(const std::string& game)
-{
-    const std::string indexPath = IndexPathOf(game);
-    const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
-    // A failure to read an archive propagates and is reported naming it.
-    const std::vector<uint8_t> rebuilt = BuildFileIndex(DataFolderOf(game));
-    std::fflush(stdout);
-    if (onDisk == rebuilt) {
-        Print("%s: matches the archives (%zu records)\n", Shown(indexPath).c_str(), RecordsOf(rebuilt));
-        return true;
-    }
-    std::vector<std::string> differences;
-    try {
-        differences = IndexDifferences(onDisk, rebuilt, indexPath);
-    } catch (const FileError& e) {
-        Error(ToHost(e.Describe()));
-        return false;
-    }
-    for (const std::string& line : differences)
-        Print("%s\n", line.c_str());
-    std::fflush(stdout);
-    Error(Shown(indexPath) + ": does not match the game's archives");
-    return false;
 }
 
 // fat verify --json: every problem with its file and cause, a failure to
 // read a file among them, and the result.
-int VerifyJson(const std::string& game)
+int PrintFindingsJson(const GameIndexFindings& findings)
 {
-    const std::string indexPath = IndexPathOf(game);
     nlohmann::json problems = nlohmann::json::array();
-    // An archive that cannot be read stops both the index and its header
-    // file's check: it is one problem.
-    const auto problem = [&](const std::string& file, const std::string& cause) {
-        const nlohmann::json found = {{"file", JsonPath(file)}, {"cause", JsonName(cause)}};
-        if (std::find(problems.begin(), problems.end(), found) == problems.end())
-            problems.push_back(found);
-    };
-    nlohmann::json records;  // null until the archives have given them
-    bool indexMatches = false;
-    if (!os::FileExists(indexPath)) {
-        problem(indexPath, "there is no index");
-    } else {
-        try {
-            const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
-            std::vector<uint8_t> rebuilt;
-            {
-                // The decoder's length warnings must not come before the document.
-                const os::StdoutAside aside;
-                rebuilt = BuildFileIndex(DataFolderOf(game));
-            }
-            records = RecordsOf(rebuilt);
-            const std::vector<std::string> differences = IndexDifferences(onDisk, rebuilt, indexPath);
-            indexMatches = differences.empty();
-            for (const std::string& line : differences)
-                problem(indexPath, line);
-        } catch (const FileError& e) {
-            problem(e.Path(), e.Cause());
-        }
-    }
-    size_t headerFilesChecked = 0, headerFilesMatching = 0;
-    for (const std::string& archivePath : NumberedArchives(game)) {
-        try {
-            const std::optional<FileFindings> header = CompareHeaderFile(archivePath);
-            if (!header)
-                continue;
-            ++headerFilesChecked;
-            headerFilesMatching += header->differences.empty() ? 1 : 0;
-            for (const std::string& line : header->differences)
-                problem(header->path, line);
-        } catch (const FileError& e) {
-            ++headerFilesChecked;
-            problem(e.Path(), e.Cause());
-        }
-    }
-    const bool ok = problems.empty();
+    for (const IndexProblem& p : findings.Problems())
+        problems.push_back({{"file", JsonPath(p.file)}, {"cause", JsonName(p.cause)}});
+    size_t headerFilesMatching = 0;
+    for (const HeaderFileFindings& header : findings.headerFiles)
+        headerFilesMatching += header.differences.empty() && !header.failure ? 1 : 0;
     nlohmann::json missingHeaderFiles = nlohmann::json::array();
-    for (const std::string& headerPath : MissingHeaderFiles(game))
+    for (const std::string& headerPath : findings.missingHeaderFiles)
         missingHeaderFiles.push_back(JsonPath(headerPath));
-    PrintJsonDocument({{"index", {{"file", JsonPath(indexPath)}, {"matches", indexMatches}, {"records", records}}},
-                       {"headerFiles", {{"checked", headerFilesChecked},
+    const nlohmann::json records = findings.records ? nlohmann::json(*findings.records) : nlohmann::json();
+    const bool ok = problems.empty();
+    PrintJsonDocument({{"index", {{"file", JsonPath(findings.indexPath)},
+                                  {"matches", findings.IndexMatches()},
+                                  {"records", records}}},
+                       {"headerFiles", {{"checked", findings.headerFiles.size()},
                                         {"matching", headerFilesMatching},
                                         {"missing", missingHeaderFiles}}},
                        {"problems", problems},
@@ -346,14 +200,22 @@ int Verify(const std::string& gameOption, bool json)
     const std::string game = GameWithDataOrError(gameOption);
     if (game.empty())
         return kExitFailed;
-    if (json)
-        return VerifyJson(game);
+    if (json) {
+        GameIndexFindings findings;
+        {
+            // The decoder's length warnings must not come before the document.
+            const os::StdoutAside aside;
+            findings = VerifyGameIndex(game);
+        }
+        return PrintFindingsJson(findings);
+    }
     if (!os::FileExists(IndexPathOf(game))) {
         Error(Shown(IndexPathOf(game)) + ": there is no index");
         return kExitFailed;
     }
-    const bool indexMatches = VerifyIndex(game);
-    const bool headerFilesMatch = VerifyHeaderFiles(game);
+    const GameIndexFindings findings = VerifyGameIndex(game);
+    const bool indexMatches = PrintIndexFindings(findings);
+    const bool headerFilesMatch = PrintHeaderFileFindings(findings);
     return indexMatches && headerFilesMatch ? kExitOk : kExitFailed;
 }
 

@@ -21,8 +21,8 @@ int Install(const std::string& game, const std::string& pack, bool again)
     InstallRunReport report;
     const InstallOutcome outcome = RunInstall(request, records, ui, &report);
     if (outcome == InstallOutcome::AlreadyInstalled) {
-        Error(pack + " is installed already: " + InstallNamed(*report.samePack) +
-              " is this pack, byte for byte; nothing was changed (--again installs it once more)");
+        Error(pack + " is installed already: " + SamePackText(*report.samePack, InstallNamed(*report.samePack)) +
+              "; nothing was changed (--again installs it once more)");
         return kExitFailed;
     }
     if (outcome != InstallOutcome::Complete)

@@ -162,12 +162,10 @@ int InitFromHistory(const std::string& range, const std::string& gameOption, con
         Error("--from-history: give the pack's new folder with -o DIR");
         return kExitUsage;
     }
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const HistoryPackResult result = WritePackFromHistory(entry->History(), first, last, FromHost(outOption), os::HostPath(game));
     for (const std::string& left : result.leftOut)
         Warn("left out: " + left);

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "history/BackupLayout.h"
 #include "cli/InstallJson.h"
 #include "os/File.h"
 #include "cli/InstallNames.h"
@@ -164,8 +165,8 @@ int Plan(const std::string& game, const std::string& pack, bool json, bool again
                 PrintJsonDocument({{"pack", JsonPath(PackNamed(request))}, {"installedAlready", InstallJson(*earlier)}});
             } else {
                 std::fflush(stdout);
-                Error(pack + " is installed already: " + InstallNamed(*earlier) +
-                      " is this pack, byte for byte; install would change nothing (--again plans it once more)");
+                Error(pack + " is installed already: " + SamePackText(*earlier, InstallNamed(*earlier)) +
+                      "; install would change nothing (--again plans it once more)");
             }
             return kExitFailed;
         }

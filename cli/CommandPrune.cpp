@@ -17,12 +17,10 @@ namespace {
 
 int Prune(const std::string& gameOption, size_t keep, bool yes)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const PruneResult result = PruneInstalls(game, keep, yes);
     if (result.dropped.empty()) {
         Print("nothing to drop: the restore data of every recorded install is kept (--keep %zu)\n", keep);

@@ -10,6 +10,7 @@
 #include "cli/ConsoleInstallUi.h"
 #include "cli/InstallJson.h"
 #include "cli/InstallNames.h"
+#include "cli/RestoreReport.h"
 #include "cli/UsageMistakes.h"
 #include "cli/JsonText.h"
 #include "install/GameLock.h"
@@ -25,12 +26,6 @@
 
 namespace cli {
 namespace {
-
-// "its kept copy PATH is missing"
-std::string KeptCopy(const UnrestorableFile& file)
-{
-    return "its kept copy " + os::HostPath(file.kept) + " " + file.why;
-}
 
 std::string When(int64_t time)
 {
@@ -93,12 +88,10 @@ void PrintWouldRestore(const std::string& game, const RestoreResult& result, con
 
 int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     int undone = 0;
     int status = kExitOk;  // failed once any file could not be put back
     for (;;) {
@@ -153,26 +146,22 @@ int Restore(const std::string& gameOption, bool all, bool force, bool dryRun, bo
         if (!all)
             break;
     }
+    // Nothing of a disabled install is in the game; its record and pack
+    // stay until restore N removes them.
+    if (all)
+        for (const Journal& j : InstallHistory(game).Counting(HistoryQuestion::Enable))
+            Print("%s stays disabled, with its kept pack (bigpatch restore %d removes it)\n",
+                  InstallNamed(j).c_str(), j.number);
     return status;
-}
-
-// An install number as typed: digits alone ("2", "0002"); 0 for anything else.
-int InstallNumberTyped(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoi(text);
 }
 
 // restore N: install N taken out, every later one made again without it.
 int RestoreNumber(const std::string& gameOption, const std::string& numberText, bool dryRun, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const int number = InstallNumberTyped(numberText);
     // Not a number at all: no install has it, which the listing shows.
     const RestoreResult result = RestoreInstall(game, number > 0 ? number : 0, dryRun);
@@ -180,13 +169,12 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText, 
         PrintWouldRestore(game, result, {}, json);
         return kExitOk;
     }
-    if (result.status == RestoreResult::Status::NotRecorded) {
-        std::string numbers;
-        for (int recorded : result.recorded)
-            numbers += (numbers.empty() ? "" : ", ") + std::to_string(recorded);
-        Error(numberText + " is no finished install recorded in " + os::HostPath(game + kBackupFolderName) +
-              (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
-        return kExitUsage;
+    if (result.status == RestoreResult::Status::NotRecorded)
+        return NotRecorded(game, numberText, result.recorded);
+    if (result.status == RestoreResult::Status::Dropped) {
+        Print("removed disabled %s: its record and its kept pack; the game was not changed\n",
+              InstallNamed(result.install).c_str());
+        return kExitOk;
     }
     if (result.status == RestoreResult::Status::Pruned) {
         Error(InstallNamed(result.install) + " was pruned: its restore data was dropped, so it cannot be taken out; "
@@ -194,13 +182,7 @@ int RestoreNumber(const std::string& gameOption, const std::string& numberText, 
         return kExitFailed;
     }
     if (result.status == RestoreResult::Status::Refused) {
-        for (const std::string& file : result.changed)
-            Error(ToHost(file) + " has changed since it was installed");
-        for (const UnrestorableFile& file : result.unrestorable)
-            Error(ToHost(os::GamePathInMessage(file.relative)) + " cannot be put back: " + KeptCopy(file));
-        if (result.blockedBy)
-            Error(InstallNamed(*result.blockedBy) + " cannot be made again without " + InstallNamed(result.install) +
-                  ": " + ToHost(result.blockedWhy));
+        PrintTakingOutRefused(result);
         Error("nothing of " + InstallNamed(result.install) + " was restored; the game is as it was");
         return kExitFailed;
     }
@@ -277,12 +259,10 @@ std::string WriteText(const Journal& journal, const JournalWrite& w)
 // history N: what install N wrote, record by record, and the files it changed.
 int HistoryOf(const std::string& gameOption, const std::string& numberText, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const InstallHistory& history = entry->History();
     const int number = InstallNumberTyped(numberText);
     const Journal* install = nullptr;
@@ -333,13 +313,11 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
 
 int History(const std::string& gameOption, bool json)
 {
-    const std::string game = GameOrError(gameOption);
-    if (game.empty())
-        return kExitFailed;
     // The journals are read whole, never half-written by a running install.
-    const std::unique_ptr<GameEntry> entry = EnterGame(game);
+    const std::unique_ptr<GameEntry> entry = EnterGameOf(gameOption);
     if (!entry)
         return kExitFailed;
+    const std::string& game = entry->History().GameFolder();
     const InstallHistory& history = entry->History();
     const std::vector<Journal>& journals = history.All();
     nlohmann::json installs = nlohmann::json::array();

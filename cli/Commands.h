@@ -12,6 +12,7 @@ void AddInstallCommand(CLI::App& app);    // install
 void AddPlanCommand(CLI::App& app);       // plan
 void AddWhereCommand(CLI::App& app);      // where
 void AddRestoreCommands(CLI::App& app);   // restore, history
+void AddDisableCommands(CLI::App& app);   // disable, enable, top
 void AddConflictsCommand(CLI::App& app);  // conflicts
 void AddPruneCommand(CLI::App& app);      // prune
 void AddFatCommand(CLI::App& app);        // fat rebuild | dump | verify

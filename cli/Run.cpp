@@ -98,6 +98,7 @@ int Run(int argc, const char* const* argv)
     AddPlanCommand(app);
     AddWhereCommand(app);
     AddRestoreCommands(app);
+    AddDisableCommands(app);
     AddConflictsCommand(app);
     AddPruneCommand(app);
     AddFatCommand(app);

@@ -112,6 +112,9 @@ private:
     std::deque<Taken> taken_;
 };
 
+// Every failure a thread of the pass meets is a std::exception (a
+// FileError of a read or an open, bad_alloc of a buffer): each is caught
+// where it happens and carried to the thread that reports it, in order.
 class Pipeline {
 public:
     Pipeline(const std::vector<ArchiveToIndex>& archives, const std::function<void(const uint8_t*, size_t)>& write)
@@ -186,7 +189,7 @@ private:
             try {
                 opened->archive = next.open();
                 opened->slots.resize(opened->archive->Directory().entries.size());
-            } catch (...) {
+            } catch (const std::exception&) {
                 failure = std::current_exception();
             }
         }
@@ -229,7 +232,7 @@ private:
         try {
             if (capacity != 0 && capacity <= kPipelineWindowBytes)
                 stretch.bytes = window_.Take(capacity);
-        } catch (...) {
+        } catch (const std::exception&) {
             noMemory = std::current_exception();
         }
         {
@@ -239,7 +242,7 @@ private:
                     stretch.alone.reset(new uint8_t[capacity]);  // every byte used is read in
                     stretch.bytes = stretch.alone.get();
                 }
-            } catch (...) {
+            } catch (const std::exception&) {
                 noMemory = std::current_exception();
             }
             if (!noMemory)
@@ -281,7 +284,7 @@ private:
             os::SharedLock::Release release(lock_);
             try {
                 Walk({taken, count});
-            } catch (...) {
+            } catch (const std::exception&) {
                 // Nothing in a walk throws; should it, the pass still ends
                 // with a failure rather than with the process.
                 for (size_t k = 0; k < count; ++k) {
@@ -306,7 +309,7 @@ private:
                 os::SharedLock::Release release(lock_);
                 try {
                     Write(stretch);
-                } catch (...) {
+                } catch (const std::exception&) {
                     failure = std::current_exception();
                 }
             }
@@ -378,7 +381,7 @@ private:
                 if (probed_ != j) {
                     try {
                         archive.archive->ReadAt(offset, slot.head, 2);
-                    } catch (...) {
+                    } catch (const std::exception&) {
                         plan.failure = std::current_exception();
                         break;
                     }
@@ -421,7 +424,7 @@ private:
         try {
             for (const Run& run : plan_.runs)
                 archive.archive->ReadAt(run.offset, bytes + run.at, run.length);
-        } catch (...) {
+        } catch (const std::exception&) {
             ReadEntryByEntry(archive, bytes);
         }
     }
@@ -453,7 +456,7 @@ private:
                     return;
                 }
                 archive.archive->ReadAt(offset, bytes + slot.at, entry.size);
-            } catch (...) {
+            } catch (const std::exception&) {
                 plan_.last = j;
                 plan_.failure = std::current_exception();
                 return;

@@ -65,6 +65,14 @@ std::string InstallNamedText(const Journal& journal)
     return "install " + InstallFolderName(journal) + (pack.empty() ? "" : " (" + pack + ")");
 }
 
+std::string SamePackText(const Journal& earlier, const std::string& named)
+{
+    std::string text = named + " is this pack, byte for byte";
+    if (earlier.state == JournalState::Disabled)
+        text += ", disabled (bigpatch enable " + std::to_string(earlier.number) + " installs it again)";
+    return text;
+}
+
 int InstallNumberOf(const std::string& name)
 {
     constexpr size_t kMostDigits = 9;  // kLargestInstallNumber's
@@ -78,18 +86,20 @@ namespace {
 
 // The files in `folder` but its journal removed; the folders they were in
 // (innermost first, as listed), for the caller to remove once it has seen
-// to the journal. Whether the journal was there.
-bool RemoveFilesButTheJournal(const std::string& folder, std::vector<std::string>& folders)
+// to the journal. Whether the journal was there. `alsoKeep`, when given,
+// stays too.
+bool RemoveFilesButTheJournal(const std::string& folder, std::vector<std::string>& folders,
+                              const std::string& alsoKeep = {})
 {
     std::vector<std::string> files;
     ListEverythingUnder(folder, "", files, folders);
     std::sort(files.begin(), files.end());
     bool hadJournal = false;
     for (const std::string& name : files)
-        if (name != kJournalFileName)
-            os::RemoveFile(folder + name);
-        else
+        if (name == kJournalFileName)
             hadJournal = true;
+        else if (alsoKeep.empty() || name != alsoKeep)
+            os::RemoveFile(folder + name);
     return hadJournal;
 }
 
@@ -109,14 +119,15 @@ void RemoveInstallFolder(const std::string& folder)
     os::RemoveFolder(folder);
 }
 
-void RemoveRestoreData(const std::string& folder)
+void RemoveRestoreData(const std::string& folder, const std::string& alsoKeep)
 {
     if (!os::FolderExists(folder))
         return;
     std::vector<std::string> folders;
-    RemoveFilesButTheJournal(folder, folders);
+    RemoveFilesButTheJournal(folder, folders, alsoKeep);
     for (const std::string& sub : folders)
-        os::RemoveFolder(folder + sub);
+        if (alsoKeep.empty() || alsoKeep.rfind(sub + "\\", 0) != 0)
+            os::RemoveFolder(folder + sub);
     os::FlushFolder(folder);
 }
 

@@ -35,6 +35,12 @@ std::string InstallFolderName(const Journal& journal);
 // "install 0002 (Kit A 1.0)": its number and its pack's name and version,
 // or the pack's file where the pack gives none. UTF-8.
 std::string InstallNamedText(const Journal& journal);
+// What a new install of the same pack is told of `earlier`, the install of
+// it: "install 0002 (Kit A 1.0) is this pack, byte for byte", and for one
+// disabled, that it is and how it comes back: installing the pack beside
+// it would have its entries twice in the game once it is enabled. Each
+// front end names the install its own way (`named`).
+std::string SamePackText(const Journal& earlier, const std::string& named);
 
 // The install a folder's name numbers (up to nine digits, read as written),
 // or 0 for a name that numbers none.
@@ -45,8 +51,9 @@ int InstallNumberOf(const std::string& name);
 // where a kept copy was): no install folder is left without its journal.
 void RemoveInstallFolder(const std::string& folder);
 
-// Everything in an install's folder but its journal: what undoes it.
-void RemoveRestoreData(const std::string& folder);
+// Everything in an install's folder but its journal (and `alsoKeep`, a name
+// in it, when given): what undoes it.
+void RemoveRestoreData(const std::string& folder, const std::string& alsoKeep = {});
 
 // The backup folder goes with its last install, so that undoing every
 // install leaves the game folder as it was; failing to remove it harms

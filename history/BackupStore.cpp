@@ -24,15 +24,9 @@ std::vector<Journal> ListJournals(const std::string& gameFolder)
             throw FileError(backups + name, std::string(kDamagedByLink));
         if (!os::FolderExists(backups + name))
             continue;
-        Journal journal;
-        const std::string path = backups + name + "\\" + kJournalFileName;
-        bool whole = false;
-        if (os::FileExists(path)) {
-            const std::vector<uint8_t> bytes = os::ReadWholeFile(path);
-            whole = ParseJournal(std::string(bytes.begin(), bytes.end()), journal);
-        }
-        if (!whole)
-            journal = Journal{};
+        std::optional<Journal> read = ReadJournalFile(backups + name + "\\" + kJournalFileName);
+        const bool whole = read.has_value();
+        Journal journal = whole ? std::move(*read) : Journal{};
         journal.number = number;
         journal.folderName = name;
         journal.readable = whole;

@@ -14,8 +14,13 @@ bool CountsFor(const Journal& journal, HistoryQuestion question)
     if (!journal.readable || journal.IsRestore())
         return false;
     switch (journal.state) {
-    case JournalState::Done: return true;
-    case JournalState::Pruned: return question != HistoryQuestion::Restore && question != HistoryQuestion::Prune;
+    case JournalState::Done: return question != HistoryQuestion::Enable;
+    case JournalState::Disabled:
+        return question == HistoryQuestion::RestoreN || question == HistoryQuestion::Enable ||
+               question == HistoryQuestion::SamePack;
+    case JournalState::Pruned:
+        return question != HistoryQuestion::Restore && question != HistoryQuestion::Prune &&
+               question != HistoryQuestion::Enable;
     default: return false;
     }
 }
@@ -94,4 +99,23 @@ uint64_t InstallHistory::RestoreDataBytes(const Journal& journal) const
     } catch (const FileError&) {
         return 0;
     }
+}
+
+std::string InstallHistory::KeptPackFault(const Journal& journal) const
+{
+    // Named as the system names it: the sentence is shown whole.
+    const std::string kept = os::HostPath(InstallFolder(game_, journal) + journal.keptPack);
+    try {
+        if (journal.keptPack.empty())
+            return "it kept no copy of its pack (installs before bigpatch kept their packs do not), so it "
+                   "cannot be made again";
+        const std::string path = InstallFolder(game_, journal) + journal.keptPack;
+        if (!os::FileExists(path))
+            return "the copy it kept of its pack, " + kept + ", is missing";
+        if (!PackHashMatcher(path).Matches(journal.packHash))
+            return "the copy it kept of its pack, " + kept + ", is no longer the pack it installed";
+    } catch (const FileError& e) {
+        return "the copy it kept of its pack, " + kept + ", cannot be read: " + e.Cause();
+    }
+    return {};
 }

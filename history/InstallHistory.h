@@ -5,14 +5,19 @@
 //
 // Which installs count, by question (the table the tests hold it to):
 //
-//   state of the record       restore  restore N  owners  prune  same pack
-//   done install              yes      yes        yes     yes    yes
-//   pruned install            no       yes (1)    yes     no     yes
-//   restore not finished      no       no         no      no     no
-//   staging, swapping, ...    no       no         no      no     no
-//   unreadable journal        no       no         no      no     no
+//   state of the record    restore  restore N  owners  prune  same pack  enable
+//   done install           yes      yes        yes     yes    yes        no
+//   pruned install         no       yes (1)    yes     no     yes        no
+//   disabled install       no       yes (2)    no      no     yes (3)    yes
+//   restore not finished   no       no         no      no     no         no
+//   staging, swapping, ... no       no         no      no     no         no
+//   unreadable journal     no       no         no      no     no         no
 //
 // (1) found, to say that it was pruned; it cannot be taken out.
+// (2) nothing of it is in the game: restore N drops its record and its kept
+//     pack. Prune leaves it alone, since its kept pack is what enables it.
+// (3) its pack installed beside it would stand twice once it is enabled:
+//     enable it instead (an install with --again still may).
 // A pruned install's restore data is gone, but its record stays: what it
 // wrote is still in the game and still its own.
 
@@ -28,6 +33,7 @@ enum class HistoryQuestion {
     Owners,    // whose writes the game holds (owners, conflicts, plan)
     Prune,     // which installs still have restore data to drop
     SamePack,  // which installs a new install of the same pack repeats
+    Enable,    // which installs `enable N` can name
 };
 
 // Whether `journal` counts for `question`.
@@ -71,6 +77,11 @@ public:
     // its kept copies and its kept pack, what a prune frees. 0 when its
     // folder cannot be read.
     uint64_t RestoreDataBytes(const Journal& journal) const;
+
+    // What keeps `journal`'s kept pack from making it again, in a player's
+    // words naming the file ("the copy it kept of its pack, PATH, is
+    // missing"); empty when it is there and still the pack it installed.
+    std::string KeptPackFault(const Journal& journal) const;
 
 private:
     std::string game_;

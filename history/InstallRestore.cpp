@@ -47,7 +47,7 @@ void DescribeArchivesLeft(const std::string& gameFolder, const RestoreResult& re
 
 }  // namespace
 
-RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool dryRun)
+RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool dryRun, bool disable)
 {
     const InstallHistory history = InstallHistory::Enter(gameFolder);
     RestoreResult result;
@@ -137,6 +137,7 @@ RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool
     // Marked first, so that an interrupted restore is finished, not
     // mistaken for an install still in place.
     result.install.state = JournalState::Restoring;
+    result.install.disabling = disable;
     WriteJournal(gameFolder, result.install);
     RollBackInstall(gameFolder, result.install);
     try {

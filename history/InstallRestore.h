@@ -35,6 +35,9 @@ struct RestoreResult {
         NotRecorded,     // no finished install has the number asked for
         Pruned,          // the install asked for gave up its restore data (prune): nothing done
         WouldRestore,    // a dry run: `steps` and `reapplied` say what the restore would do; nothing done
+        Dropped,         // restore N of a disabled install: its record and kept pack gone; the game untouched
+        AlreadyDisabled, // disable N of a disabled install: nothing done
+        PackUnusable,    // disable N of an install whose kept pack cannot make it again (`blockedWhy`): nothing done
     } status = Status::NothingToUndo;
     Journal install;                          // the install undone or refused
     std::vector<std::string> changed;         // files it wrote that changed since, under the game folder
@@ -63,4 +66,6 @@ struct RestoreResult {
 // the journal then says "restoring" and the next run or restore completes it.
 // `dryRun`: everything but the change itself, WouldRestore then (the way in,
 // the recovery of an interrupted run, is taken all the same).
-RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool dryRun = false);
+// `disable`: its record and its kept pack stay, "disabled" (DisableInstall.h).
+RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool dryRun = false,
+                                 bool disable = false);

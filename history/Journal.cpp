@@ -9,6 +9,7 @@ const char* JournalStateName(JournalState state)
     case JournalState::Restoring: return "restoring";
     case JournalState::Pruning: return "pruning";
     case JournalState::Pruned: return "pruned";
+    case JournalState::Disabled: return "disabled";
     }
     return "?";
 }

@@ -9,7 +9,8 @@
 // in the game for good), pruned (its restore data dropped: the record stays,
 // with what it wrote). Staging, swapping and restoring are rolled back at
 // the start of the next run, whatever interrupted them; pruning is finished
-// (Recovery.h).
+// (Recovery.h). Disabled: taken out of the game as a restore takes an install
+// out, but its record and its kept pack stay, to install it again (enable).
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,7 @@
 #include "install/InstallPlan.h"
 #include "packfile/PackIdentity.h"
 
-enum class JournalState { Staging, Swapping, Done, Restoring, Pruning, Pruned };
+enum class JournalState { Staging, Swapping, Done, Restoring, Pruning, Pruned, Disabled };
 const char* JournalStateName(JournalState state);
 
 struct JournalFile {
@@ -35,6 +36,11 @@ struct JournalFile {
     // Of the file it replaced, where recorded (journals may lack it): to
     // tell a kept copy that is no longer what was kept.
     std::string oldHash;
+    // Where the new version comes in under another spelling of the same
+    // name (a restore gives a file the letters that installing its last
+    // writer alone gives): the old file leaves under `relative` first, and
+    // the new one arrives under this. Empty: it arrives under `relative`.
+    std::string arrivesAs;
 };
 
 // What one record of an install wrote: a loose file (copy), or an entry it
@@ -56,6 +62,10 @@ struct Journal {
     std::string folderName;
     JournalState state = JournalState::Staging;
     int64_t time = 0;  // seconds since 1970
+    // The ANSI code page its file names are spelt in (os/CodePage.h): 0 in
+    // journals that predate the line, whose names are taken as the run's.
+    // ReadJournalFile respells them in the run's code page.
+    int codePage = 0;
     std::string pack;  // the pack's path as the install was given it
     // The pack's name, version and author where it gives them; its size and
     // its hash (packfile/PackHash.h; HashFile's in journals written before
@@ -83,6 +93,17 @@ struct Journal {
     std::string removes;
     std::vector<std::string> reapplies;
     bool IsRestore() const { return !removes.empty(); }
+
+    // Disable (DisableInstall.h): a restore that keeps the install's record
+    // and kept pack, "disabled", instead of removing its folder. On an
+    // install's journal while it is restored (the last install), on a
+    // restore's journal for the install it removes.
+    bool disabling = false;
+    // Enable: the disabled install (its folder's name) this install makes
+    // again from its kept pack. Once this one is done, that record goes
+    // (CompleteEnable); until then it stays, so that an install cut off
+    // leaves it disabled as it was.
+    std::string enables;
 };
 
 // An install's journal lines for the files and records of its plan: each

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "history/BackupLayout.h"
+#include "install/GamePath.h"
 #include "install/PathSafety.h"
+#include "os/CodePage.h"
 #include "os/File.h"
 
 namespace {
@@ -56,7 +58,8 @@ std::string UnescapeName(const std::string& text) { return text == "-" ? text : 
 bool ParseState(const std::string& word, JournalState& state)
 {
     for (JournalState s : {JournalState::Staging, JournalState::Swapping, JournalState::Done,
-                           JournalState::Restoring, JournalState::Pruning, JournalState::Pruned})
+                           JournalState::Restoring, JournalState::Pruning, JournalState::Pruned,
+                           JournalState::Disabled})
         if (word == JournalStateName(s)) {
             state = s;
             return true;
@@ -83,6 +86,9 @@ std::string SerializeJournal(const Journal& journal)
     out << kJournalMagic << "\n";
     out << "state " << JournalStateName(journal.state) << "\n";
     out << "time " << journal.time << "\n";
+    // Every name in memory is spelt in the run's code page (those read are
+    // respelt in it), so the run's is the one the names are written in.
+    out << "codepage " << os::AnsiCodePage() << "\n";
     out << "pack " << Escape(journal.pack) << "\n";
     // Lines a journal holds only when they say something: journals written
     // before them read the same.
@@ -99,6 +105,9 @@ std::string SerializeJournal(const Journal& journal)
     text("removes", journal.removes);
     for (const std::string& later : journal.reapplies)
         out << "reapply " << Escape(later) << "\n";
+    if (journal.disabling)
+        out << "disabling\n";
+    text("enables", journal.enables);
     for (const ArchiveEdit& e : journal.edits)
         out << "edit " << RecordKindName(e.kind) << ' ' << Escape(e.archive) << ' ' << Escape(e.entry) << ' '
             << Escape(e.newName) << "\n";
@@ -108,6 +117,9 @@ std::string SerializeJournal(const Journal& journal)
             << f.newSize << ' ' << (f.hash.empty() ? "-" : f.hash) << ' ' << Escape(f.staged) << ' '
             << Escape(f.backup) << ' ' << Escape(f.relative) << (f.oldHash.empty() ? "" : " " + f.oldHash)
             << "\n";
+    for (size_t i = 0; i < journal.files.size(); ++i)
+        if (!journal.files[i].arrivesAs.empty())
+            out << "arrivesas " << i << ' ' << Escape(journal.files[i].arrivesAs) << "\n";
     for (const JournalWrite& w : journal.writes) {
         out << "write " << w.file << ' ' << RecordKindName(w.kind);
         if (w.kind != RecordKind::Copy)
@@ -138,6 +150,12 @@ bool ParseTimeLine(std::istringstream& words, const std::string&, Journal& journ
 {
     words >> journal.time;
     return true;
+}
+
+bool ParseCodePageLine(std::istringstream& words, const std::string&, Journal& journal)
+{
+    words >> journal.codePage;
+    return words && journal.codePage >= 1 && journal.codePage <= 65535;
 }
 
 bool ParsePackLine(std::istringstream& words, const std::string&, Journal& journal)
@@ -189,8 +207,16 @@ bool ParseRestoreFolderLine(std::istringstream& words, const std::string& key, J
         return false;
     if (key == "removes")
         journal.removes = name;
+    else if (key == "enables")
+        journal.enables = name;
     else
         journal.reapplies.push_back(name);
+    return true;
+}
+
+bool ParseDisablingLine(std::istringstream&, const std::string&, Journal& journal)
+{
+    journal.disabling = true;
     return true;
 }
 
@@ -244,6 +270,22 @@ bool ParseFileLine(std::istringstream& words, const std::string&, Journal& journ
     return true;
 }
 
+bool ParseArrivesAsLine(std::istringstream& words, const std::string&, Journal& journal)
+{
+    size_t file = 0;
+    std::string name;
+    words >> file >> name;
+    if (!words || file >= journal.files.size())
+        return false;
+    name = UnescapeName(name);
+    // Only ever another spelling of the file's own name: a roll-back removes
+    // what arrived there.
+    if (LeavesGameFolder(name) || GameFileKey(name) != GameFileKey(journal.files[file].relative))
+        return false;
+    journal.files[file].arrivesAs = std::move(name);
+    return true;
+}
+
 bool ParseWriteLine(std::istringstream& words, const std::string&, Journal& journal)
 {
     JournalWrite w;
@@ -278,13 +320,15 @@ struct LineKind {
 
 const LineKind kLineKinds[] = {
     {"state", ParseStateLine},       {"time", ParseTimeLine},
+    {"codepage", ParseCodePageLine},
     {"pack", ParsePackLine},         {"name", ParseIdentityLine},
     {"version", ParseIdentityLine},  {"author", ParseIdentityLine},
     {"packsize", ParsePackSizeLine}, {"packhash", ParsePackHashLine},
     {"keptpack", ParseKeptPackLine}, {"removes", ParseRestoreFolderLine},
-    {"reapply", ParseRestoreFolderLine}, {"edit", ParseEditLine},
+    {"reapply", ParseRestoreFolderLine}, {"enables", ParseRestoreFolderLine},
+    {"disabling", ParseDisablingLine}, {"edit", ParseEditLine},
     {"records", ParseRecordsLine},   {"file", ParseFileLine},
-    {"write", ParseWriteLine},
+    {"arrivesas", ParseArrivesAsLine}, {"write", ParseWriteLine},
 };
 
 }  // namespace
@@ -328,5 +372,50 @@ std::optional<Journal> ReadJournalFile(const std::string& path)
     Journal journal;
     if (!ParseJournal(std::string(bytes.begin(), bytes.end()), journal))
         return std::nullopt;
+    RespellJournalNames(journal, os::AnsiCodePage(), path);
     return journal;
+}
+
+void RespellJournalNames(Journal& journal, int codePage, const std::string& path)
+{
+    const int from = journal.codePage;
+    if (from == 0 || from == codePage) {
+        journal.codePage = codePage;
+        return;
+    }
+    const auto respell = [&](std::string& name) {
+        try {
+            name = os::Utf8ToAnsi(os::AnsiToUtf8(name, from), codePage);
+        } catch (const std::runtime_error&) {
+            // The run's code page cannot show the name either: its bytes
+            // past ASCII are given as %XX, as the journal's own escapes.
+            std::string shown;
+            for (unsigned char c : name) {
+                char code[4];
+                std::snprintf(code, sizeof code, "%%%02X", c);
+                shown += c >= 0x80 || c == '%' ? std::string(code) : std::string(1, static_cast<char>(c));
+            }
+            throw FileError(path, "its file names are in code page " + std::to_string(from) + ", and \"" + shown +
+                                      "\" has no spelling in code page " + std::to_string(codePage) +
+                                      " of this run: recover, restore or prune it under code page " +
+                                      std::to_string(from));
+        }
+    };
+    for (JournalFile& f : journal.files) {
+        respell(f.relative);
+        respell(f.staged);
+        respell(f.backup);
+        if (!f.arrivesAs.empty())
+            respell(f.arrivesAs);
+    }
+    respell(journal.keptPack);
+    for (ArchiveEdit& e : journal.edits)
+        respell(e.archive);
+    // The pack's path is only shown (the pack is known by its hash): one
+    // that has no spelling in this run is shown as it was written.
+    try {
+        journal.pack = os::Utf8ToAnsi(os::AnsiToUtf8(journal.pack, from), codePage);
+    } catch (const std::runtime_error&) {
+    }
+    journal.codePage = codePage;
 }

@@ -57,6 +57,9 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
         // file was never moved, or has been put back already.
         for (auto f = journal.files.rbegin(); f != journal.files.rend(); ++f) {
             const std::string target = gameFolder + f->relative;
+            // Where the new version came in under another spelling, that is
+            // the name to take it away by.
+            const std::string arrival = f->arrivesAs.empty() ? target : gameFolder + f->arrivesAs;
             try {
                 if (f->existed) {
                     const std::unique_ptr<KeptFile> old = kept.Of(*f);
@@ -67,12 +70,18 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
                         continue;
                     }
                     if (old->Present()) {
+                        // Moved out under its own name: whatever holds the
+                        // other spelling now is what arrived.
+                        if (arrival != target && os::FileExists(arrival)) {
+                            os::RemoveFile(arrival);
+                            os::FlushFolderHolding(arrival);
+                        }
                         old->MoveTo(target);
                         os::FlushFolderHolding(target);
                     }
-                } else if (os::FileExists(target)) {
-                    os::RemoveFile(target);
-                    os::FlushFolderHolding(target);
+                } else if (os::FileExists(arrival)) {
+                    os::RemoveFile(arrival);
+                    os::FlushFolderHolding(arrival);
                 }
             } catch (const FileError& e) {
                 failures.push_back(e);
@@ -81,13 +90,21 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
     }
     if (!failures.empty())
         throw OneErrorNamingEach(failures);
+    // Disabled instead of removed: what undid it goes, its record and its
+    // pack stay.
+    if (journal.disabling && journal.state == JournalState::Restoring && !journal.IsRestore()) {
+        KeepDisabled(gameFolder, journal);
+        return;
+    }
     RemoveInstallFolder(folder);
     RemoveBackupFolderIfEmpty(gameFolder);
 }
 
 bool IsUnfinished(const Journal& journal)
 {
-    return (journal.state != JournalState::Done && journal.state != JournalState::Pruned) || journal.IsRestore();
+    return (journal.state != JournalState::Done && journal.state != JournalState::Pruned &&
+            journal.state != JournalState::Disabled) ||
+           journal.IsRestore() || !journal.enables.empty();
 }
 
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
@@ -113,6 +130,8 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
         handled.push_back(name);
         if (next->IsRestore() && next->state == JournalState::Done)
             CompleteRestore(gameFolder, *next);
+        else if (!next->enables.empty() && next->state == JournalState::Done)
+            CompleteEnable(gameFolder, *next);
         else if (next->state == JournalState::Pruning)
             DropRestoreData(gameFolder, *next);
         else
@@ -175,7 +194,20 @@ void CompleteRestore(const std::string& gameFolder, const Journal& restore)
                 os::RemoveFile(own + name);
         }
     }
-    RemoveInstallFolder(BackupFolder(gameFolder) + restore.removes + "\\");
+    const std::string removed = BackupFolder(gameFolder) + restore.removes + "\\";
+    if (!restore.disabling) {
+        RemoveInstallFolder(removed);
+    } else if (os::FolderExists(removed)) {
+        // Disabled: its record and its pack stay. A journal that cannot be
+        // read is never guessed at: the restore stays unfinished, and says so.
+        std::optional<Journal> taken = ReadJournalFile(removed + kJournalFileName);
+        if (!taken)
+            throw FileError(removed + kJournalFileName, "the journal of install " + restore.removes +
+                                                            " is missing or damaged; it cannot be kept disabled");
+        taken->number = InstallNumberOf(restore.removes);
+        taken->folderName = restore.removes;
+        KeepDisabled(gameFolder, *taken);
+    }
     // Said before the folder goes: an interruption while its files are
     // removed must not look for the new journals it no longer holds.
     if (!restore.reapplies.empty()) {
@@ -184,4 +216,34 @@ void CompleteRestore(const std::string& gameFolder, const Journal& restore)
         WriteJournal(gameFolder, finished);
     }
     RemoveInstallFolder(folder);
+}
+
+void KeepDisabled(const std::string& gameFolder, const Journal& journal)
+{
+    // What undid it first, its journal last: cut off in between, the
+    // journal still says what it was, and this is done again.
+    RemoveRestoreData(InstallFolder(gameFolder, journal), journal.keptPack);
+    Journal disabled = journal;
+    disabled.state = JournalState::Disabled;
+    disabled.disabling = false;
+    for (JournalFile& f : disabled.files) {
+        f.staged.clear();
+        f.backup.clear();
+    }
+    WriteJournal(gameFolder, disabled);
+}
+
+void CompleteEnable(const std::string& gameFolder, const Journal& install)
+{
+    const std::string disabled = BackupFolder(gameFolder) + install.enables + "\\";
+    if (os::FolderExists(disabled)) {
+        // Only a disabled record goes: a folder that holds anything else
+        // under that name is left as it is.
+        const std::optional<Journal> record = ReadJournalFile(disabled + kJournalFileName);
+        if (record && record->state == JournalState::Disabled)
+            RemoveInstallFolder(disabled);
+    }
+    Journal done = install;
+    done.enables.clear();
+    WriteJournal(gameFolder, done);
 }

@@ -46,3 +46,13 @@ void CompleteRestore(const std::string& gameFolder, const Journal& restore);
 // identity and hash and what it wrote. Marked first, so that an interrupted
 // drop is finished by the next run.
 void DropRestoreData(const std::string& gameFolder, const Journal& journal);
+
+// A disabled install (DisableInstall.h) once its files are out of the game:
+// everything in its folder but its journal and its kept pack removed, then
+// its journal "disabled". Safe to repeat after an interruption at any point.
+void KeepDisabled(const std::string& gameFolder, const Journal& journal);
+
+// The bookkeeping after an install that enables a disabled one is done:
+// the disabled record goes, then the install's journal stops naming it.
+// Safe to repeat after an interruption at any point.
+void CompleteEnable(const std::string& gameFolder, const Journal& install);

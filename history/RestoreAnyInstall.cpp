@@ -53,6 +53,10 @@ struct Version {
 // A game file the restore changes.
 struct Affected {
     std::string relative;  // as the first install that wrote it spelt it
+    // The name a later install made again gives it where it creates the file
+    // on the game without the install taken out: the spelling that installing
+    // it there gives. Empty: the file keeps the name it has.
+    std::string madeAs;
     PlannedFileKind kind = PlannedFileKind::LooseFile;
     bool existsNow = false;
     Version version;  // the one the game holds at this point of the work
@@ -95,10 +99,11 @@ std::string HashOf(Version& version)
 
 class RestoreTransaction {
 public:
-    RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken)
+    RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken, bool disable)
         : game_(game), journals_(journals), taken_(taken), view_(game), swap_(game, Journal()),
           journal_(swap_.Record())
     {
+        journal_.disabling = disable;
     }
 
     // Every file the install taken out and the later ones wrote, with the
@@ -154,22 +159,12 @@ public:
             if (!same)
                 result.changed.push_back(a.relative);
         }
-        for (size_t k = taken_ + 1; k < journals_.size() && !result.blockedBy; ++k) {
-            const Journal& later = journals_[k];
-            const std::string kept = InstallFolder(game_, later) + later.keptPack;
-            std::string why;
-            if (later.keptPack.empty())
-                why = "it kept no copy of its pack (installs before bigpatch kept their packs do not), so it "
-                      "cannot be made again";
-            else if (!os::FileExists(kept))
-                why = "the copy it kept of its pack, " + kept + ", is missing";
-            else if (!PackHashMatcher(kept).Matches(later.packHash))
-                why = "the copy it kept of its pack, " + kept + ", is no longer the pack it installed";
-            if (!why.empty()) {
-                result.blockedBy = later;
+        const InstallHistory history(game_, journals_);
+        for (size_t k = taken_ + 1; k < journals_.size() && !result.blockedBy; ++k)
+            if (std::string why = history.KeptPackFault(journals_[k]); !why.empty()) {
+                result.blockedBy = journals_[k];
                 result.blockedWhy = why;
             }
-        }
     }
 
     // The restore's folder and first journal; the game is not touched.
@@ -303,6 +298,10 @@ public:
                 break;
             }
             journal_.files[i].newSize = staged.empty() ? 0 : os::FileSize(folder_ + staged);
+            const Affected& a = affected_[i];
+            journal_.files[i].arrivesAs =
+                last.where == Version::Where::Staged && !a.madeAs.empty() && a.madeAs != a.relative ? a.madeAs
+                                                                                                   : std::string();
         }
         for (const std::string& placed : placedIn)
             os::FlushFolder(placed);
@@ -352,7 +351,9 @@ public:
                     steps.push_back({RestoreStep::Kind::Remove, a->relative});
                 break;
             case Version::Where::Kept: steps.push_back({RestoreStep::Kind::PutBack, a->relative}); break;
-            case Version::Where::Staged: steps.push_back({RestoreStep::Kind::MakeAgain, a->relative}); break;
+            case Version::Where::Staged:
+                steps.push_back({RestoreStep::Kind::MakeAgain, a->madeAs.empty() ? a->relative : a->madeAs});
+                break;
             case Version::Where::Game: break;  // the game's own, as it stands
             }
         return steps;
@@ -420,6 +421,8 @@ private:
                 found = byKey_.find(KeyOf(planned.relative));
             }
             Affected& a = affected_[found->second];
+            if (!planned.existed)
+                a.madeAs = planned.relative;
             JournalFile& f = again.files[j];
             KeptCopyMove* move = nullptr;
             if (planned.existed) {
@@ -480,10 +483,22 @@ FileError ErrorOf(const InstallFailure& failure, const std::string& gameFolder)
 
 }  // namespace
 
-RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun)
+RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun, bool disable)
 {
     const InstallHistory history = InstallHistory::Enter(gameFolder);
     RestoreResult result;
+    if (const Journal* named = history.Numbered(number, HistoryQuestion::RestoreN);
+        named && named->state == JournalState::Disabled && !disable) {
+        result.install = *named;
+        if (dryRun) {
+            result.status = RestoreResult::Status::WouldRestore;
+            return result;
+        }
+        RemoveInstallFolder(InstallFolder(gameFolder, *named));
+        RemoveBackupFolderIfEmpty(gameFolder);
+        result.status = RestoreResult::Status::Dropped;
+        return result;
+    }
     if (const Journal* named = history.Numbered(number, HistoryQuestion::RestoreN);
         named && !CountsFor(*named, HistoryQuestion::Restore)) {
         result.status = RestoreResult::Status::Pruned;
@@ -499,10 +514,10 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         return result;
     }
     if (taken + 1 == done.end())
-        return RestoreLastInstall(gameFolder, false, dryRun);
+        return RestoreLastInstall(gameFolder, false, dryRun, disable);
 
     result.install = *taken;
-    RestoreTransaction transaction(gameFolder, done, static_cast<size_t>(taken - done.begin()));
+    RestoreTransaction transaction(gameFolder, done, static_cast<size_t>(taken - done.begin()), disable);
     transaction.Check(result);
     if (!result.changed.empty() || !result.unrestorable.empty() || result.blockedBy) {
         result.status = RestoreResult::Status::Refused;

@@ -28,4 +28,8 @@
 // `dryRun`: the later installs are made again beside the game as for the
 // restore, then thrown away: WouldRestore, with the steps the restore would
 // take; the game is not touched.
-RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun = false);
+// A disabled install has nothing in the game: its record and its kept pack
+// go (Dropped), the game untouched.
+// `disable`: the install's record and kept pack stay, "disabled", in the
+// same transaction (DisableInstall.h).
+RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dryRun = false, bool disable = false);

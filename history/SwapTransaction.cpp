@@ -69,7 +69,7 @@ void SwapTransaction::SwapIn(size_t file)
     swapped_.push_back(file);
     try {
         SwapFileIn(target, f.existed, folder_ + f.backup, f.staged.empty() ? std::string() : folder_ + f.staged,
-                   progress_[file]);
+                   progress_[file], f.arrivesAs.empty() ? std::string() : game_ + f.arrivesAs);
     } catch (const FileError& e) {
         throw FileStop(target, e.Cause());
     }
@@ -119,7 +119,8 @@ void SwapTransaction::RollBack()
     for (auto i = swapped_.rbegin(); i != swapped_.rend(); ++i) {
         const JournalFile& f = journal_.files[*i];
         try {
-            PutFileBack(game_ + f.relative, f.existed, folder_ + f.backup, progress_[*i]);
+            PutFileBack(game_ + f.relative, f.existed, folder_ + f.backup, progress_[*i],
+                        f.arrivesAs.empty() ? std::string() : game_ + f.arrivesAs);
         } catch (const FileError& e) {
             failures.push_back(e);
         }

@@ -171,17 +171,17 @@ GameLock::~GameLock()
 
 void LockHoldingUi::TakeLock(const std::string& gameFolder)
 {
-    lock_.emplace(gameFolder, GameLock::Folder::Create, shown_);
+    lock_.emplace(gameFolder, GameLock::Folder::Create, Shown());
 }
 
 void LockHoldingUi::ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon)
 {
     lock_.reset();
-    shown_.ShowBox(text, caption, icon);
+    ForwardingInstallUi::ShowBox(text, caption, icon);
 }
 
 void LockHoldingUi::ReportFileError(const std::string& path, const std::string& cause)
 {
     lock_.reset();
-    shown_.ReportFileError(path, cause);
+    ForwardingInstallUi::ReportFileError(path, cause);
 }

@@ -29,7 +29,7 @@
 #include <optional>
 #include <string>
 
-#include "install/InstallUi.h"
+#include "install/ForwardingInstallUi.h"
 #include "os/FileLock.h"
 
 inline constexpr char kLockFileName[] = "lock";
@@ -76,25 +76,16 @@ private:
 // every call passes on to `shown`, and the lock is let go right before the
 // box that ends the run (every box does): a box waits for its reader, and
 // another install need not wait with it.
-class LockHoldingUi : public InstallUi {
+class LockHoldingUi : public ForwardingInstallUi {
 public:
-    explicit LockHoldingUi(InstallUi& shown) : shown_(shown) {}
+    explicit LockHoldingUi(InstallUi& shown) : ForwardingInstallUi(shown) {}
 
     // Takes the lock of `gameFolder` for the run (GameLock::Folder::Create).
     void TakeLock(const std::string& gameFolder);
 
-    void CreateProgress(const std::string& text) override { shown_.CreateProgress(text); }
-    void SetProgressRange(int maximum) override { shown_.SetProgressRange(maximum); }
-    void StepProgress() override { shown_.StepProgress(); }
-    void SetProgressPos(int position) override { shown_.SetProgressPos(position); }
-    void DestroyProgress() override { shown_.DestroyProgress(); }
-    void BeginWaiting(const std::string& text) override { shown_.BeginWaiting(text); }
-    void EndWaiting() override { shown_.EndWaiting(); }
-    void NoteProgramFiles(const std::vector<std::string>& files) override { shown_.NoteProgramFiles(files); }
     void ShowBox(const std::string& text, const std::optional<std::string>& caption, BoxIcon icon) override;
     void ReportFileError(const std::string& path, const std::string& cause) override;
 
 private:
-    InstallUi& shown_;
     std::optional<GameLock> lock_;
 };

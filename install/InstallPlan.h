@@ -49,6 +49,11 @@ struct InstallRequest {
     // (InstallOutcome::AlreadyInstalled): setup.exe's window then asks, its
     // /S refuses without /AGAIN, the command line asks for --again.
     bool installAgain = true;
+    // Enable (history/EnableInstall.h): the folder of the disabled install
+    // whose kept pack packPath is. The run refuses unless that record is
+    // still disabled when it holds the lock, keeps its own copy of the pack
+    // or fails, and once done lets the disabled record go.
+    std::string enables = {};
 };
 
 inline const std::string& PackNamed(const InstallRequest& request)

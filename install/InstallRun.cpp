@@ -13,7 +13,9 @@
 // file each record writes, when an archive is opened and written back.
 #include "install/InstallRun.h"
 
+#include <algorithm>
 #include <ctime>
+#include <new>
 #include <optional>
 
 #include "archive/BigReader.h"
@@ -25,6 +27,7 @@
 #include "history/BackupStore.h"
 #include "history/FileHash.h"
 #include "history/InstallHistory.h"
+#include "history/Recovery.h"
 #include "history/SwapTransaction.h"
 #include "install/PlanStaging.h"
 #include "os/File.h"
@@ -38,6 +41,7 @@ Journal FirstJournalOf(const InstallRequest& request, const InstallPlan& plan)
 {
     Journal journal;
     journal.pack = PackNamed(request);
+    journal.enables = request.enables;
     journal.records = plan.recordCount;
     journal.edits = request.edits;
     journal.time = static_cast<int64_t>(std::time(nullptr));
@@ -158,6 +162,13 @@ public:
                     os::RemoveFile(folder_ + wholeBackups[i]);
                 } catch (const FileError&) {
                 }
+        // The disabled install this one enables goes now; what fails here
+        // the next run's recovery finishes (the journal still names it).
+        if (!journal_.enables.empty())
+            try {
+                CompleteEnable(game_, journal_);
+            } catch (const FileError&) {
+            }
         // What is left in new\ (a header written over by a later record)
         // is no longer needed; failing to remove it harms nothing.
         try {
@@ -185,6 +196,8 @@ public:
             swap_.RollBack();
         } catch (const FileError& left) {
             return left;
+        } catch (const std::bad_alloc&) {
+            return FileError(game_, "not enough memory to put every file back (the next run puts them back)");
         }
         return std::nullopt;
     }
@@ -222,18 +235,29 @@ private:
     // the disk has room for it: without it the install stands all the same;
     // only a restore of an earlier one says that it cannot make this one
     // again.
+    // An install that enables a disabled one must keep it: the disabled
+    // record, and its pack, go once this one is done.
     void KeepPack()
     {
-        if (journal_.packHash.empty())
-            return;
         const std::string kept = folder_ + kKeptPackName;
+        const bool mustKeep = !journal_.enables.empty();
+        if (journal_.packHash.empty()) {
+            if (mustKeep)
+                throw FileError(packPath_, "cannot be read to keep a copy of it");
+            return;
+        }
         try {
-            if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom)
+            if (os::FreeSpace(game_) < journal_.packSize + kKeptPackRoom) {
+                if (mustKeep)
+                    throw FileError(kept, "there is no room on the disk to keep a copy of the pack");
                 return;
+            }
             os::CloneOrCopyFile(packPath_, kept);
             os::FlushFolderHolding(kept);
             journal_.keptPack = kKeptPackName;
         } catch (const FileError&) {
+            if (mustKeep)
+                throw;
         }
     }
 
@@ -303,6 +327,13 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
             const InstallHistory history = InstallHistory::Enter(request.gameFolder);
             // Every add of a pack installed twice stands twice in its
             // archive: a second install is most likely a mistake.
+            if (!request.enables.empty()) {
+                const auto enabled = history.Counting(HistoryQuestion::Enable);
+                if (std::none_of(enabled.begin(), enabled.end(),
+                                 [&](const Journal& j) { return InstallFolderName(j) == request.enables; }))
+                    throw FileError(BackupFolder(request.gameFolder) + request.enables,
+                                    "is no disabled install (enabled or removed meanwhile); nothing was changed");
+            }
             if (!request.installAgain)
                 if (std::optional<Journal> earlier = history.InstallOfPack(request.packPath)) {
                     if (report)

@@ -105,7 +105,9 @@ void PlanStaging::OpenArchive(const PlannedRecord& planned)
         if (!source)
             throw FileError(path, "not found", FileErrorKind::NotFound);
         open_.emplace(StreamedBigArchive::Open(*source));
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A FileError of the open or of the directory's read, or a directory
+        // too large to hold (bad_alloc, length_error): the run's own stop.
         throw InstallStop{boxes::ArchiveUnopenable()};
     }
 }

@@ -4,8 +4,9 @@
 #include <set>
 
 #include "gameindex/FileIndex.h"
-#include "gameindex/GameFilesCheck.h"
+#include "gameindex/IndexVerification.h"
 #include "history/BackupLayout.h"
+#include "history/DisableInstall.h"
 #include "history/InstallHistory.h"
 #include "history/InstallOwners.h"
 #include "history/InstallRestore.h"
@@ -20,7 +21,6 @@
 namespace manager {
 namespace {
 
-constexpr size_t kShownDifferences = 5;
 constexpr size_t kShownNames = 12;
 
 std::string Shown(const std::string& programText) { return os::ShownText(programText); }
@@ -42,9 +42,9 @@ std::string NameList(const std::vector<std::string>& names)
 
 std::string KeptCopy(const UnrestorableFile& file) { return "its kept copy " + Shown(file.kept) + " " + file.why; }
 
-std::string RefusalText(const RestoreResult& result)
+std::string RefusalText(const RestoreResult& result, const char* verb = "removed")
 {
-    std::string text = "Nothing of " + InstallNamed(result.install) + " was removed; the game is as it was.\n";
+    std::string text = "Nothing of " + InstallNamed(result.install) + " was " + verb + "; the game is as it was.\n";
     for (const std::string& file : result.changed) text += "\n" + Shown(file) + " has changed since it was installed.";
     for (const UnrestorableFile& file : result.unrestorable)
         text += "\n" + Shown(file.relative) + " cannot be put back: " + KeptCopy(file) + ".";
@@ -108,8 +108,8 @@ void InstallPack(ActionContext& context, const std::string& pack)
         } catch (const FileError&) {
         }
         if (earlier)
-            questions.push_back("It is installed already: " + InstallNamed(*earlier) +
-                                " is this pack, byte for byte; every entry it adds would stand twice.");
+            questions.push_back("It is installed already: " + SamePackText(*earlier, InstallNamed(*earlier)) +
+                                "; every entry it adds would stand twice.");
     }
     if (!questions.empty()) {
         std::string text = Shown(pack) + ":\n";
@@ -144,6 +144,15 @@ void RemoveInstall(ActionContext& context, int number)
             context.tell(RefusalText(result), BoxIcon::Stop);
             context.step("Nothing was removed.");
             return;
+        case RestoreResult::Status::Pruned:
+            context.tell(InstallNamed(result.install) + " was pruned: its restore data was dropped, so it cannot be "
+                         "taken out; nothing was changed.", BoxIcon::Stop);
+            context.step("Nothing was removed.");
+            return;
+        case RestoreResult::Status::Dropped:
+            context.step("Removed disabled " + InstallNamed(result.install) +
+                         ": its record and its kept pack; the game was not changed.");
+            return;
         default:
             break;
         }
@@ -158,6 +167,126 @@ void RemoveInstall(ActionContext& context, int number)
                     Shown(result.unfinished) + "); the next install or restore completes them.";
         context.step(text);
     });
+}
+
+namespace {
+
+// "made again without it: install 0003 (...)", or the files put back and
+// removed, as the command line says them.
+std::string TakenOut(const RestoreResult& result)
+{
+    if (!result.reapplied.empty()) {
+        std::vector<std::string> again;
+        for (const Journal& j : result.reapplied) again.push_back(InstallNamed(j));
+        return "made again without it: " + NameList(again);
+    }
+    size_t back = 0, removed = 0;
+    for (const JournalFile& f : result.install.files) (f.existed ? back : removed)++;
+    return std::to_string(back) + (back == 1 ? " file" : " files") + " put back, " + std::to_string(removed) +
+           " removed";
+}
+
+// Why a disable (or the first half of a move to top) did nothing, as a box;
+// false when it did its work.
+bool DisableRefused(ActionContext& context, const RestoreResult& result, int number, const char* verb)
+{
+    const std::string named = InstallNamed(result.install);
+    std::string text;
+    switch (result.status) {
+    case RestoreResult::Status::Restored: return false;
+    case RestoreResult::Status::NotRecorded:
+        text = "Install " + std::to_string(number) + " is no finished install recorded in this game.";
+        break;
+    case RestoreResult::Status::AlreadyDisabled: text = named + " is disabled already; nothing was changed."; break;
+    case RestoreResult::Status::Pruned:
+        text = named + " was pruned: its restore data was dropped, so it cannot be taken out; nothing was changed.";
+        break;
+    case RestoreResult::Status::PackUnusable:
+        text = named + " cannot be " + verb + ": " + Shown(result.blockedWhy) +
+               "; nothing was changed (Remove takes it out for good).";
+        break;
+    default: text = RefusalText(result, verb); break;
+    }
+    context.tell(text, BoxIcon::Stop);
+    context.step("Nothing was changed.");
+    return true;
+}
+
+// Why an enable did nothing: a box, but for a run that showed its own.
+void EnableRefused(ActionContext& context, const EnableResult& result, int number)
+{
+    const std::string named = InstallNamed(result.install);
+    switch (result.status) {
+    case EnableResult::Status::NotRecorded:
+        context.tell("Install " + std::to_string(number) + " is no finished install recorded in this game.",
+                     BoxIcon::Stop);
+        break;
+    case EnableResult::Status::NotDisabled:
+        context.tell(named + " is not disabled; nothing was changed.", BoxIcon::Stop);
+        break;
+    case EnableResult::Status::PackUnusable:
+        context.tell(named + " cannot be enabled: " + Shown(result.why) + "; nothing was changed.", BoxIcon::Stop);
+        break;
+    default: break;  // Failed: the run's box was shown
+    }
+    context.step(named + " stays disabled; nothing was changed.");
+}
+
+std::string Numbered(int number)
+{
+    Journal recorded;
+    recorded.number = number;
+    return InstallFolderName(recorded);
+}
+
+}  // namespace
+
+void DisableInstallAction(ActionContext& context, int number)
+{
+    Locked(context, [&] {
+        context.step("Disabling install " + std::to_string(number) + "...");
+        const RestoreResult result = DisableInstall(context.game, number);
+        if (DisableRefused(context, result, number, "disabled")) return;
+        context.step("Disabled " + InstallNamed(result.install) + ": " + TakenOut(result) + "; its pack is kept.");
+    });
+}
+
+void EnableInstallAction(ActionContext& context, int number)
+{
+    context.step("Enabling install " + std::to_string(number) + "...");
+    try {
+        const EnableResult result = EnableInstall(context.game, number, context.ui);
+        if (result.status != EnableResult::Status::Enabled) return EnableRefused(context, result, number);
+        context.step("Enabled " + InstallNamed(result.install) + ": installed again on top, as " +
+                     Numbered(result.number) + ".");
+    } catch (const FileError& e) {
+        context.ui.ReportFileError(e.Path(), e.Cause());
+    }
+}
+
+void MoveToTopAction(ActionContext& context, int number)
+{
+    context.step("Moving install " + std::to_string(number) + " to the top...");
+    try {
+        RestoreResult taken;
+        const EnableResult result = MoveInstallToTop(context.game, number, context.ui, taken);
+        if (result.status == EnableResult::Status::OnTopAlready) {
+            context.step(InstallNamed(result.install) + " is on top already: no later install is in the game; "
+                         "nothing was changed.");
+            return;
+        }
+        if (DisableRefused(context, taken, number, "moved")) return;
+        if (result.status != EnableResult::Status::Enabled) {
+            context.tell(InstallNamed(taken.install) + " was taken out but could not be installed again; it stays "
+                         "disabled (check its box to try again).", BoxIcon::Stop);
+            context.step(InstallNamed(taken.install) + " stays disabled.");
+            return;
+        }
+        context.step("Moved " + InstallNamed(taken.install) + " to the top: taken out (" + TakenOut(taken) +
+                     "), then installed again as " + Numbered(result.number) + ".");
+    } catch (const FileError& e) {
+        context.ui.ReportFileError(e.Path(), e.Cause());
+    }
 }
 
 void RemoveAllInstalls(ActionContext& context)
@@ -225,29 +354,27 @@ void FreeSpace(ActionContext& context, size_t keep)
 void CheckGame(ActionContext& context)
 {
     try {
-        context.step("Checking the index against the archives...");
-        const std::string indexPath = IndexPathOf(context.game);
+        context.step("Checking the index and the header files against the archives...");
+        const GameIndexFindings findings = VerifyGameIndex(context.game);
+        // A file that cannot be read stops the check, as it stops the game.
+        if (findings.indexFailure && !findings.records)
+            throw *findings.indexFailure;
         std::vector<std::string> problems;
-        if (!os::FileExists(indexPath)) {
-            problems.push_back(Shown(indexPath) + ": there is no index");
-        } else {
-            const std::vector<uint8_t> onDisk = os::ReadWholeFile(indexPath);
-            if (onDisk != BuildFileIndex(DataFolderOf(context.game)))
-                problems.push_back(Shown(indexPath) + ": does not match the game's archives (fat rebuild makes it anew)");
-        }
-        context.step("Checking the header files...");
-        size_t headers = 0;
-        for (const std::string& archive : NumberedArchives(context.game)) {
-            if (!os::FileExists(HeaderFilePath(archive))) continue;
-            ++headers;
-            const std::vector<std::string> differences = HeaderFileDifferences(archive, kShownDifferences);
-            if (!differences.empty())
-                problems.push_back(Shown(HeaderFilePath(archive)) + ": does not describe its archive (" +
-                                   Shown(differences.front()) + "; fat rebuild --bh rewrites it)");
+        if (!findings.indexPresent)
+            problems.push_back(Shown(findings.indexPath) + ": there is no index");
+        else if (!findings.IndexMatches())  // an index not even read as one among them
+            problems.push_back(Shown(findings.indexPath) +
+                               ": does not match the game's archives (fat rebuild makes it anew)");
+        for (const HeaderFileFindings& header : findings.headerFiles) {
+            if (header.failure)
+                throw *header.failure;
+            if (!header.differences.empty())
+                problems.push_back(Shown(header.path) + ": does not describe its archive (" +
+                                   Shown(header.differences.front()) + "; fat rebuild --bh rewrites it)");
         }
         if (problems.empty()) {
-            context.tell("The game's index matches its archives, and so do its " + std::to_string(headers) +
-                             " header files.",
+            context.tell("The game's index matches its archives, and so do its " +
+                             std::to_string(findings.headerFiles.size()) + " header files.",
                          BoxIcon::Information);
             context.step("The game checks out.");
         } else {
@@ -269,7 +396,22 @@ std::string InstallDetailsText(const std::string& game, int number)
     size_t index = journals.size();
     for (size_t i = 0; i < journals.size(); ++i)
         if (journals[i].number == number) index = i;
-    if (index == journals.size()) return "Install " + std::to_string(number) + " is no finished install.";
+    if (index == journals.size()) {
+        // A disabled install counts for no owner: what it wrote when it was in.
+        for (const Journal& d : ListJournals(game))
+            if (d.number == number && d.state == JournalState::Disabled) {
+                std::string text = InstallNamed(d) + "\r\nPack: " + Shown(d.pack) +
+                                   "\r\n\r\nDisabled: nothing of it is in the game; its pack is kept to install it "
+                                   "again (check its box). When it was in, it wrote:\r\n";
+                for (const JournalWrite& w : d.writes)
+                    if (w.file < d.files.size())
+                        text += Shown(w.kind == RecordKind::Copy ? d.files[w.file].relative
+                                                                 : d.files[w.file].relative + ": " + w.entry) +
+                                " (" + RecordKindName(w.kind) + ")\r\n";
+                return text;
+            }
+        return "Install " + std::to_string(number) + " is no finished install.";
+    }
     const Journal& j = journals[index];
     std::string text = InstallNamed(j) + "\r\nPack: " + Shown(j.pack) + "\r\n";
     if (!j.identity.author.empty()) text += "Author: " + j.identity.author + "\r\n";

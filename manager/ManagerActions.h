@@ -32,6 +32,11 @@ struct ActionContext {
 void InstallPack(ActionContext& context, const std::string& pack);
 // restore N.
 void RemoveInstall(ActionContext& context, int number);
+// disable N, enable N, top N (history/DisableInstall.h): the checkbox and
+// the Move to top button.
+void DisableInstallAction(ActionContext& context, int number);
+void EnableInstallAction(ActionContext& context, int number);
+void MoveToTopAction(ActionContext& context, int number);
 // restore --all (the box before it is the window's).
 void RemoveAllInstalls(ActionContext& context);
 // prune --keep `keep`: what it would free, a box, then the drop.

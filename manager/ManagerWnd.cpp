@@ -32,6 +32,8 @@ const ButtonOfTheWindow kButtons[] = {
     {IDC_MANAGER_REMOVE, L"&Remove",
      L"Take the selected install out of the game; every later install is made again without it (Del)"},
     {IDC_MANAGER_REMOVE_ALL, L"Remove &all", L"Take every recorded install out: the game as it was before the first"},
+    {IDC_MANAGER_TOP, L"Move to &top",
+     L"Take the selected install out and install its kept pack again on top, so that its files win every conflict"},
     {IDC_MANAGER_FREE_SPACE, L"&Free space...",
      L"Drop the restore data of the installs before the selected one; they then stay in the game for good"},
     {IDC_MANAGER_CHECK, L"&Check game", L"Verify the game's index and header files against its archives"},
@@ -192,7 +194,9 @@ void CManagerWnd::MakeControls()
     m_list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                    WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA, IDC_MANAGER_LIST);
     ::SendMessageW(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                   LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+                   LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP | LVS_EX_CHECKBOXES);
+    // A row's checkbox is its state: asked for with its text.
+    ::SendMessageW(m_list, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
     m_status = child(0, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE, IDC_MANAGER_STATUS);
     m_progress = child(0, PROGRESS_CLASSW, L"", PBS_SMOOTH, IDC_MANAGER_PROGRESS);
     ::DragAcceptFiles(m_hWnd, TRUE);
@@ -387,11 +391,13 @@ void CManagerWnd::EnableControls()
     const bool game = !m_game.empty();
     const InstallRow* selected = Selected();
     const bool finished = selected && selected->journal.state == JournalState::Done && !selected->journal.IsRestore();
+    const bool disabled = selected && selected->journal.state == JournalState::Disabled;
     for (HWND button : m_buttons) {
         const int id = ::GetDlgCtrlID(button);
         bool enable = idle;
         if (id != IDC_MANAGER_GAME && id != IDC_MANAGER_REFRESH) enable = enable && game;
-        if (id == IDC_MANAGER_REMOVE || id == IDC_MANAGER_DETAILS) enable = enable && finished;
+        if (id == IDC_MANAGER_REMOVE || id == IDC_MANAGER_DETAILS) enable = enable && (finished || disabled);
+        if (id == IDC_MANAGER_TOP) enable = enable && finished;
         if (id == IDC_MANAGER_REMOVE_ALL || id == IDC_MANAGER_FREE_SPACE || id == IDC_MANAGER_CONFLICTS)
             enable = enable && !m_rows.empty();
         ::EnableWindow(button, enable);
@@ -407,6 +413,12 @@ bool CManagerWnd::PreTranslateMessage(MSG* msg)
         case VK_F5:
             Refresh();
             return true;
+        case VK_SPACE:
+            if (focus == m_list) {
+                OnToggle(Selected());
+                return true;
+            }
+            break;
         case VK_DELETE:
             if (focus == m_list) {
                 OnRemove();
@@ -585,14 +597,39 @@ LRESULT CManagerWnd::OnDropFiles(WPARAM wParam, LPARAM)
 void CManagerWnd::OnRemove()
 {
     const InstallRow* row = Selected();
-    if (m_worker || !row || row->journal.state != JournalState::Done || row->journal.IsRestore()) return;
+    if (m_worker || !row || row->journal.IsRestore()) return;
+    if (row->journal.state != JournalState::Done && row->journal.state != JournalState::Disabled) return;
     const Journal journal = row->journal;
-    const std::string question = "Remove " + manager::InstallNamed(journal) +
+    const std::string question = journal.state == JournalState::Disabled
+                                     ? "Remove disabled " + manager::InstallNamed(journal) +
+                                           " for good?\n\nIts record and the pack it kept go; the game is not changed."
+                                     : "Remove " + manager::InstallNamed(journal) +
                                  " from the game?\n\nEvery file it changed goes back; every later install is made "
                                  "again without it.";
     if (PlayerBox(m_hWnd, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     const int number = journal.number;
     StartAction(L"Removing", [number](manager::ActionContext& context) { manager::RemoveInstall(context, number); });
+}
+
+void CManagerWnd::OnToggle(const InstallRow* row)
+{
+    if (m_worker || !row || row->journal.IsRestore()) return;
+    const int number = row->journal.number;
+    if (row->journal.state == JournalState::Done)
+        StartAction(L"Disabling",
+                    [number](manager::ActionContext& context) { manager::DisableInstallAction(context, number); });
+    else if (row->journal.state == JournalState::Disabled)
+        StartAction(L"Enabling",
+                    [number](manager::ActionContext& context) { manager::EnableInstallAction(context, number); });
+}
+
+void CManagerWnd::OnMoveToTop()
+{
+    const InstallRow* row = Selected();
+    if (m_worker || !row || row->journal.state != JournalState::Done || row->journal.IsRestore()) return;
+    const int number = row->journal.number;
+    StartAction(L"Moving to the top",
+                [number](manager::ActionContext& context) { manager::MoveToTopAction(context, number); });
 }
 
 void CManagerWnd::OnRemoveAll()
@@ -684,6 +721,23 @@ LRESULT CManagerWnd::OnNotify(WPARAM, LPARAM lParam)
             std::copy_n(cell.c_str(), n, item.pszText);
             item.pszText[n] = L'\0';
         }
+        // Checked: in the game; unchecked: disabled; none: neither can be
+        // toggled (pruned, or a run not finished).
+        if ((item.mask & LVIF_STATE) && item.iItem >= 0 && static_cast<size_t>(item.iItem) < m_rows.size()) {
+            const Journal& j = m_rows[item.iItem].journal;
+            const int image = j.IsRestore() ? 0 : j.state == JournalState::Done ? 2 : j.state == JournalState::Disabled ? 1 : 0;
+            item.state = (item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
+            item.stateMask |= LVIS_STATEIMAGEMASK;
+        }
+        return 0;
+    }
+    case NM_CLICK: {
+        // A click on a row's checkbox toggles it.
+        LVHITTESTINFO hit{};
+        hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->ptAction;
+        const LRESULT index = ::SendMessageW(m_list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (index >= 0 && static_cast<size_t>(index) < m_rows.size() && (hit.flags & LVHT_ONITEMSTATEICON))
+            OnToggle(&m_rows[index]);
         return 0;
     }
     case LVN_COLUMNCLICK: {

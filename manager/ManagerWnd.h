@@ -47,6 +47,7 @@ public:
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_INSTALL, OnInstall)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_REMOVE, OnRemove)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_REMOVE_ALL, OnRemoveAll)
+        ON_CONTROL(BN_CLICKED, IDC_MANAGER_TOP, OnMoveToTop)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_FREE_SPACE, OnFreeSpace)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_CHECK, OnCheckGame)
         ON_CONTROL(BN_CLICKED, IDC_MANAGER_DETAILS, OnDetails)
@@ -85,6 +86,9 @@ private:
     void InstallFile(const std::wstring& path);
     void OnRemove();
     void OnRemoveAll();
+    // The row's checkbox: an installed install disabled, a disabled one enabled.
+    void OnToggle(const InstallRow* row);
+    void OnMoveToTop();
     void OnFreeSpace();
     void OnCheckGame();
     void OnDetails();

@@ -30,4 +30,9 @@ bool IsLeadByte(int codePage, unsigned char byte);
 std::string AnsiToUtf8(const std::string& ansi);
 std::string Utf8ToAnsi(const std::string& utf8);
 
+// The same in a given code page, whatever the one in effect: for text
+// written under another (a journal records the code page of its names).
+std::string AnsiToUtf8(const std::string& ansi, int codePage);
+std::string Utf8ToAnsi(const std::string& utf8, int codePage);
+
 }  // namespace os

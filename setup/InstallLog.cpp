@@ -47,7 +47,7 @@ std::string RecordLogText(const InstallRecord& record)
 
 LoggingInstallUi::LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink,
                                    LoggedBoxes boxes)
-    : shown_(shown), records_(records), sink_(std::move(sink)), boxes_(boxes)
+    : ForwardingInstallUi(shown), records_(records), sink_(std::move(sink)), boxes_(boxes)
 {
 }
 
@@ -69,16 +69,14 @@ void LoggingInstallUi::CreateProgress(const std::string& text)
     steps_ = 0;
     logged_ = 0;
     sink_("records: " + std::to_string(records_.size()));
-    shown_.CreateProgress(text);
+    ForwardingInstallUi::CreateProgress(text);
 }
-
-void LoggingInstallUi::SetProgressRange(int maximum) { shown_.SetProgressRange(maximum); }
 
 void LoggingInstallUi::StepProgress()
 {
     ++steps_;
     RecordsDoneBefore(steps_);
-    shown_.StepProgress();
+    ForwardingInstallUi::StepProgress();
 }
 
 void LoggingInstallUi::SetProgressPos(int position)
@@ -86,28 +84,26 @@ void LoggingInstallUi::SetProgressPos(int position)
     // The positions past the records are the work after them.
     if (position > 0 && static_cast<size_t>(position) > records_.size())
         RecordsDoneBefore(records_.size() + 1);
-    shown_.SetProgressPos(position);
+    ForwardingInstallUi::SetProgressPos(position);
 }
-
-void LoggingInstallUi::DestroyProgress() { shown_.DestroyProgress(); }
 
 void LoggingInstallUi::BeginWaiting(const std::string& text)
 {
     sink_("waiting: " + os::ShownText(text));
-    shown_.BeginWaiting(text);
+    ForwardingInstallUi::BeginWaiting(text);
 }
 
 void LoggingInstallUi::EndWaiting()
 {
     sink_("waiting over");
-    shown_.EndWaiting();
+    ForwardingInstallUi::EndWaiting();
 }
 
 void LoggingInstallUi::NoteProgramFiles(const std::vector<std::string>& files)
 {
     for (const std::string& file : files)
         sink_("program file: " + os::ShownText(file) + " (Windows runs or loads it as code)");
-    shown_.NoteProgramFiles(files);
+    ForwardingInstallUi::NoteProgramFiles(files);
 }
 
 void LoggingInstallUi::WriteBox(const std::string& text)
@@ -130,14 +126,14 @@ void LoggingInstallUi::ShowBox(const std::string& text, const std::optional<std:
     sink_(BoxLine("caption " + (caption ? "\"" + os::ShownText(*caption) + "\"" : std::string("(the program's name)")) +
                   ", icon " + IconName(icon)));
     WriteBox(text);
-    shown_.ShowBox(text, caption, icon);
+    ForwardingInstallUi::ShowBox(text, caption, icon);
 }
 
 void LoggingInstallUi::ReportFileError(const std::string& path, const std::string& cause)
 {
     sink_(BoxLine("file error, icon stop"));
     WriteBox(FileErrorBoxText(path, cause));
-    shown_.ReportFileError(path, cause);
+    ForwardingInstallUi::ReportFileError(path, cause);
 }
 
 InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string& packShown,
@@ -168,5 +164,5 @@ InstallOutcome RunLoggedInstall(const InstallRequest& request, const std::string
 
 std::string InstalledAlreadyText(const Journal& earlier)
 {
-    return InstallNamedText(earlier) + " is this pack, byte for byte";
+    return SamePackText(earlier, InstallNamedText(earlier));
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "install/InstallRun.h"
-#include "install/InstallUi.h"
+#include "install/ForwardingInstallUi.h"
 
 // Takes one line of the log, without its line end.
 using LogLineSink = std::function<void(const std::string& line)>;
@@ -23,16 +23,14 @@ enum class LoggedBoxes { Shown, Silent };
 // Passes every call on to `shown` and writes it down. A record is done when
 // the run moves on from it: its successor's step, or the first position
 // past the records; a record whose work fails is never written as done.
-class LoggingInstallUi : public InstallUi {
+class LoggingInstallUi : public ForwardingInstallUi {
 public:
     LoggingInstallUi(InstallUi& shown, const InstallRecordList& records, LogLineSink sink,
                      LoggedBoxes boxes = LoggedBoxes::Shown);
 
     void CreateProgress(const std::string& text) override;
-    void SetProgressRange(int maximum) override;
     void StepProgress() override;
     void SetProgressPos(int position) override;
-    void DestroyProgress() override;
     void BeginWaiting(const std::string& text) override;
     void EndWaiting() override;
     void NoteProgramFiles(const std::vector<std::string>& files) override;
@@ -46,7 +44,6 @@ private:
     // "box shown: " or "box (silent): ".
     std::string BoxLine(const std::string& what) const;
 
-    InstallUi& shown_;
     const InstallRecordList& records_;
     LogLineSink sink_;
     LoggedBoxes boxes_;

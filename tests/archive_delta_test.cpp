@@ -257,6 +257,13 @@ TEST_F(ArchiveDeltaTest, RefusesDamagedDeltasAndChangedArchives)
     StoreLE32(&pastEnd[pieceAt(delta, fromBase) + 16], 0x7FFFFFFF);
     WriteFile(Delta(), pastEnd);
     ExpectRefused("reaches past the end of the archive it is kept over");
+    // A piece one byte short: the pieces give less than the archive, which
+    // is the delta's damage, not a change of the archive it is kept over.
+    Bytes shortPiece = delta;
+    ASSERT_GT(LoadLE32(&delta[pieceAt(delta, fromBase) + 8]), 0u);
+    StoreLE32(&shortPiece[pieceAt(delta, fromBase) + 8], LoadLE32(&delta[pieceAt(delta, fromBase) + 8]) - 1);
+    WriteFile(Delta(), shortPiece);
+    ExpectRefused("its pieces give");
 
     // The archive changed behind bigpatch's back: one byte of an entry the
     // delta takes from it, or a byte more.

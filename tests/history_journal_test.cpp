@@ -12,6 +12,8 @@
 #include "history/BackupStore.h"
 #include "packfile/PackHash.h"
 #include "history/InstallHistory.h"
+#include "history/JournalFormat.h"
+#include "os/CodePage.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -111,6 +113,10 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             file.backup = "old\\0";
             JournalFile created;
             created.relative = "docs\\" + text;
+            std::string upper = created.relative;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            created.arrivesAs = upper;
             journal.files = {file, created};
             WriteJournal(game, journal);
             const std::vector<Journal> read = ListJournals(game);
@@ -131,7 +137,39 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             EXPECT_EQ(read[0].files[1].staged, "");
             EXPECT_EQ(read[0].files[1].backup, "");
             EXPECT_EQ(read[0].files[1].hash, "");
+            EXPECT_EQ(read[0].files[0].arrivesAs, "");
+            EXPECT_EQ(read[0].files[1].arrivesAs, upper);
         }
+    }
+}
+
+// A file's other spelling is only ever its own name in other letters: a
+// roll-back takes away what arrived there, so a journal naming another
+// file (or one outside the game) there is damaged, not obeyed.
+TEST_F(InstallJournalTest, AnArrivalUnderAnotherFilesNameIsADamagedJournal)
+{
+    const std::string game = FreshGame();
+    fs::create_directories(Backups() / "0001");
+    for (const std::string& other : {std::string("DOCS\\README.TXT"), std::string("docs\\readme.txt"),
+                                     std::string("fifa.exe"), std::string("..\\docs\\readme.txt"),
+                                     std::string("DOCS\\README.TXT\\x")}) {
+        SCOPED_TRACE(other);
+        Journal journal;
+        journal.number = 1;
+        journal.state = JournalState::Swapping;
+        JournalFile created;
+        created.relative = "docs\\readme.txt";
+        created.staged = "new\\0";
+        journal.files = {created};
+        WriteJournal(game, journal);
+        const Bytes bytes = ReadFile(Backups() / "0001" / "journal");
+        std::string text(bytes.begin(), bytes.end());
+        text.insert(text.rfind("end\n"), "arrivesas 0 " + other + "\n");
+        WriteFile(Backups() / "0001" / "journal", B(text));
+        const std::vector<Journal> read = ListJournals(game);
+        ASSERT_EQ(read.size(), 1u);
+        const bool itsOwnName = other == "DOCS\\README.TXT" || other == "docs\\readme.txt";
+        EXPECT_EQ(read[0].readable, itsOwnName) << text;
     }
 }
 
@@ -238,3 +276,96 @@ TEST_F(InstallJournalTest, NoInstallIsNumberedPastTheLargest)
 }
 
 }  // namespace
+
+// A journal's names are respelt from the code page it records into the
+// run's: the game's files, the kept and staged copies, the kept pack and the
+// archives of its edits; an archive entry's name is the archive's bytes and
+// stays. A name the run cannot spell is refused, naming the journal.
+TEST(JournalCodePageTest, NamesAreRespeltInTheRunsCodePage)
+{
+    Journal journal;
+    // 1252: D8 "Ø", E6 "æ", 80 "€"; 1257 spells the first two A8 and BF,
+    // 1251 the euro 88 and has neither letter.
+    JournalFile file;
+    file.relative = "docs\\\xD8re.txt";
+    file.staged = "new\\\xE6";
+    file.backup = "old\\\xD8";
+    journal.files.push_back(file);
+    journal.keptPack = "pack\xE6";
+    journal.pack = "C:\\down\\\x80.data";
+    journal.edits.push_back({RecordKind::Rename, "data\\\xE6.big", "\xD8.fsh", "\xE6.fsh"});
+    journal.writes.push_back({0, RecordKind::Add, "\xD8.fsh", false});
+
+    struct Case {
+        int recorded, run;
+        const char* relative;  // what the game file's name becomes; null: refused
+    };
+    const Case cases[] = {
+        {1252, 1257, "docs\\\xA8re.txt"}, {0, 1257, "docs\\\xD8re.txt"},  // predates the line: as the run's
+        {1252, 1252, "docs\\\xD8re.txt"}, {1252, 1251, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recorded) + " read under " + std::to_string(c.run));
+        Journal read = journal;
+        read.codePage = c.recorded;
+        if (!c.relative) {
+            try {
+                RespellJournalNames(read, c.run, "bigpatch-backup\\0001\\journal");
+                ADD_FAILURE() << "respelt into a code page without the letters";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.Path(), "bigpatch-backup\\0001\\journal");
+                EXPECT_NE(e.Cause().find("\"docs\\%D8re.txt\" has no spelling in code page 1251"), std::string::npos)
+                    << e.Cause();
+            }
+            continue;
+        }
+        RespellJournalNames(read, c.run, "journal");
+        EXPECT_EQ(read.codePage, c.run);
+        EXPECT_EQ(read.files[0].relative, c.relative);
+        const bool respelt = c.recorded != 0 && c.recorded != c.run;
+        EXPECT_EQ(read.files[0].staged, respelt ? "new\\\xBF" : "new\\\xE6");
+        EXPECT_EQ(read.files[0].backup, respelt ? "old\\\xA8" : "old\\\xD8");
+        EXPECT_EQ(read.keptPack, respelt ? "pack\xBF" : "pack\xE6");
+        EXPECT_EQ(read.edits[0].archive, respelt ? "data\\\xBF.big" : "data\\\xE6.big");
+        EXPECT_EQ(read.edits[0].entry, "\xD8.fsh");
+        EXPECT_EQ(read.edits[0].newName, "\xE6.fsh");
+        EXPECT_EQ(read.writes[0].entry, "\xD8.fsh");
+    }
+
+    // A pack path the run cannot spell is only shown: it stays as written.
+    Journal read = journal;
+    read.codePage = 1252;
+    read.files.clear();
+    read.edits.clear();
+    read.keptPack = "pack";
+    read.pack = "C:\\down\\\xD8.data";
+    RespellJournalNames(read, 1251, "journal");
+    EXPECT_EQ(read.pack, "C:\\down\\\xD8.data");
+    read.pack = "C:\\down\\\x80.data";
+    read.codePage = 1252;
+    RespellJournalNames(read, 1251, "journal");
+    EXPECT_EQ(read.pack, "C:\\down\\\x88.data");
+}
+
+// The journal says the code page it was written in; a damaged line is no
+// journal of ours.
+TEST(JournalCodePageTest, TheCodePageLineIsWrittenAndRead)
+{
+    ASSERT_TRUE(os::SetAnsiCodePage(1257));
+    Journal journal;
+    journal.files.push_back(JournalFile{});
+    journal.files[0].relative = "\xA8re.txt";
+    const std::string text = SerializeJournal(journal);
+    EXPECT_NE(text.find("\ncodepage 1257\n"), std::string::npos) << text;
+    Journal back;
+    ASSERT_TRUE(ParseJournal(text, back));
+    EXPECT_EQ(back.codePage, 1257);
+    EXPECT_EQ(back.files[0].relative, "\xA8re.txt");
+    for (const char* bad : {"codepage 0", "codepage 70000", "codepage x", "codepage"}) {
+        std::string damaged = text;
+        damaged.replace(damaged.find("codepage 1257"), 13, bad);
+        Journal none;
+        EXPECT_FALSE(ParseJournal(damaged, none)) << bad;
+    }
+    ASSERT_TRUE(os::SetAnsiCodePage(1252));
+}

@@ -220,6 +220,8 @@ TEST_F(RestoreAnyInstallTest, WhatTheRestoreCannotDoStopsItBeforeAnyChange)
         {"a kept copy from before the install damaged", Packs(),
          [&] { Rewrite(KeptCopyOf(2, "data\\zdata_02.big"), B("not what was kept")); }, 0, "", "",
          "data\\zdata_02.big"},
+        {"a loose file's kept copy from before the install damaged", Packs(),
+         [&] { Rewrite(KeptCopyOf(2, "readme.txt"), B("not what was kept")); }, 0, "", "", "readme.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -181,6 +181,44 @@ TEST_F(RestoreNumberTest, WhatTheJournalNamesIsFlushedBeforeIt)
     EXPECT_GE(placed, 2u);
 }
 
+// A file the install taken out made, which nothing later writes, is moved
+// out of the game to be kept: its folder in the game is flushed before the
+// next change, so that after a power cut it is gone or the journal says
+// where it went.
+TEST_F(RestoreNumberTest, AFileMovedOutOfTheGameIsFlushedOutBeforeTheNextChange)
+{
+    const std::string folder = Installed(Packs());
+    const fs::path made = root / "game" / "docs" / "new.txt";  // Kit A's, nobody else's
+    ASSERT_TRUE(fs::exists(made));
+    struct Op {
+        os::FileOp op;
+        std::string path;
+        bool madeThere;  // before the operation
+    };
+    std::vector<Op> ops;
+    os::SetFaultInjector([&](os::FileOp op, const std::string& path) { ops.push_back({op, path, fs::exists(made)}); });
+    const RestoreResult result = RestoreInstall(folder, 1);
+    os::SetFaultInjector(nullptr);
+    ASSERT_EQ(result.status, RestoreResult::Status::Restored);
+    ASSERT_FALSE(fs::exists(made));
+    size_t out = ops.size();
+    for (size_t i = 0; i < ops.size() && out == ops.size(); ++i)
+        if (ops[i].madeThere && (i + 1 == ops.size() || !ops[i + 1].madeThere))
+            out = i;
+    ASSERT_LT(out, ops.size()) << "docs/new.txt left the game by no operation seen";
+    EXPECT_EQ(ops[out].op, os::FileOp::Rename) << ops[out].path;
+    const auto slashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        return path;
+    };
+    bool flushed = false;
+    for (size_t j = out + 1; j < ops.size() && ops[j].op == os::FileOp::Flush && !flushed; ++j)
+        flushed = slashed(ops[j].path) == slashed((root / "game" / "docs").string());
+    EXPECT_TRUE(flushed) << "the game's docs folder is not flushed after docs/new.txt is moved out";
+}
+
 // Once a restore is made its install's folder goes, the journal last of its
 // files: that removal is made durable before the folders go, so that after
 // a power cut the next run either finds the journal and finishes the job

@@ -116,6 +116,19 @@ TEST_F(InstallRestoreTest, ARestoreChecksEveryKeptCopyBeforeItMovesAnything)
         c.damage(kept);
         const Files damaged = Snapshot(root / "game");
 
+        // The dry run says what the restore would: refused, naming the copy;
+        // forced, every other file put back. Nothing changes.
+        const RestoreResult dry = RestoreLastInstall(game, false, true);
+        EXPECT_EQ(dry.status, RestoreResult::Status::Refused);
+        ASSERT_EQ(dry.unrestorable.size(), 1u);
+        EXPECT_EQ(dry.unrestorable[0].why, c.why);
+        const RestoreResult forcedDry = RestoreLastInstall(game, true, true);
+        EXPECT_EQ(forcedDry.status, RestoreResult::Status::WouldRestore);
+        EXPECT_FALSE(forcedDry.steps.empty());
+        for (const RestoreStep& step : forcedDry.steps)
+            EXPECT_NE(step.relative, "readme.txt");
+        EXPECT_EQ(DifferingFiles(Snapshot(root / "game"), damaged), kSameFiles);
+
         const RestoreResult refused = RestoreLastInstall(game, false);
         EXPECT_EQ(refused.status, RestoreResult::Status::Refused);
         EXPECT_TRUE(refused.changed.empty());

@@ -29,20 +29,21 @@ TEST(InstallHistoryTest, WhichInstallsCountForEachQuestion)
     struct Row {
         const char* what;
         Journal journal;
-        bool restore, restoreN, owners, prune, samePack;
+        bool restore, restoreN, owners, prune, samePack, enable;
     };
     const Row rows[] = {
-        {"a done install", Record(1, JournalState::Done), true, true, true, true, true},
-        {"a pruned install", Record(1, JournalState::Pruned), false, true, true, false, true},
+        {"a done install", Record(1, JournalState::Done), true, true, true, true, true, false},
+        {"a pruned install", Record(1, JournalState::Pruned), false, true, true, false, true, false},
+        {"a disabled install", Record(1, JournalState::Disabled), false, true, false, false, true, true},
         {"a done restore, its bookkeeping left", Record(1, JournalState::Done, true, true), false, false, false,
-         false, false},
-        {"a restore cut off", Record(1, JournalState::Swapping, true, true), false, false, false, false, false},
-        {"an install staging", Record(1, JournalState::Staging), false, false, false, false, false},
-        {"an install swapping", Record(1, JournalState::Swapping), false, false, false, false, false},
-        {"an install being restored", Record(1, JournalState::Restoring), false, false, false, false, false},
-        {"an install being pruned", Record(1, JournalState::Pruning), false, false, false, false, false},
+         false, false, false},
+        {"a restore cut off", Record(1, JournalState::Swapping, true, true), false, false, false, false, false, false},
+        {"an install staging", Record(1, JournalState::Staging), false, false, false, false, false, false},
+        {"an install swapping", Record(1, JournalState::Swapping), false, false, false, false, false, false},
+        {"an install being restored", Record(1, JournalState::Restoring), false, false, false, false, false, false},
+        {"an install being pruned", Record(1, JournalState::Pruning), false, false, false, false, false, false},
         {"a folder without a whole journal", Record(1, JournalState::Done, false), false, false, false, false,
-         false},
+         false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -51,6 +52,7 @@ TEST(InstallHistoryTest, WhichInstallsCountForEachQuestion)
         EXPECT_EQ(CountsFor(row.journal, Q::Owners), row.owners);
         EXPECT_EQ(CountsFor(row.journal, Q::Prune), row.prune);
         EXPECT_EQ(CountsFor(row.journal, Q::SamePack), row.samePack);
+        EXPECT_EQ(CountsFor(row.journal, Q::Enable), row.enable);
     }
 }
 
@@ -93,6 +95,29 @@ TEST_F(InstallHistoryGameTest, APrunedInstallIsStillThePacksInstall)
     MakePack(other, {{"o.txt", "docs\\o.txt", 0, 0}}, {{"o.txt", B("other")}});
     EXPECT_FALSE(history.InstallOfPack(other));
     EXPECT_FALSE(history.InstallOfPack((root / "missing.data").string()));
+}
+
+// Only an install that stands is the pack's: one cut off before it was
+// done (as a window reads the history, before any run finishes it) and a
+// restore's journal are not.
+TEST_F(InstallHistoryGameTest, AnInstallCutOffOrARestoreIsNoInstallOfThePack)
+{
+    const std::string game = Installed(Packs());
+    std::vector<Journal> journals = InstallHistory(game).All();
+    ASSERT_EQ(journals.size(), 3u);
+    ASSERT_FALSE(journals[0].packHash.empty());
+    ASSERT_EQ(InstallHistory(game, journals).InstallOfPack(packPath)->number, 1);
+    for (const JournalState state : {JournalState::Staging, JournalState::Swapping, JournalState::Restoring}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        std::vector<Journal> cut = journals;
+        cut[0].state = state;
+        EXPECT_FALSE(InstallHistory(game, cut).InstallOfPack(packPath));
+        // The other packs' installs are found still.
+        EXPECT_EQ(InstallHistory(game, cut).InstallOfPack(faces)->number, 3);
+    }
+    std::vector<Journal> restore = journals;
+    restore[0].removes = "0002";
+    EXPECT_FALSE(InstallHistory(game, restore).InstallOfPack(packPath));
 }
 
 }  // namespace

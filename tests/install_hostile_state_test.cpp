@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include "history/BackupLayout.h"
+#include "history/BackupStore.h"
+#include "history/Recovery.h"
 #include "install/InstallPlan.h"
 #include "history/InstallRestore.h"
 #include "os/File.h"
@@ -33,6 +35,28 @@ TEST_F(InstallHostileStateTest, AGameFileThatIsALinkIsReplacedAndRestoredAsTheLi
     ASSERT_EQ(result.status, RestoreResult::Status::Restored);
     EXPECT_TRUE(fs::is_symlink(root / "game" / "readme.txt"));
     EXPECT_EQ(ReadFile(root / "game" / "readme.txt"), B("old readme"));
+}
+
+// The file the link led to gone (a disk not mounted) when an install cut off
+// is rolled back: the link it kept goes back all the same, not lost with
+// the install's folder.
+TEST_F(InstallHostileStateTest, AKeptLinkToNothingGoesBackWhenAnInstallCutOffIsRolledBack)
+{
+    const std::string game = FreshGame();
+    const fs::path elsewhere = root / "elsewhere.txt";
+    fs::rename(root / "game" / "readme.txt", elsewhere);
+    fs::create_symlink(elsewhere, root / "game" / "readme.txt");
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui), InstallOutcome::Complete) << ui.last;
+    std::vector<Journal> journals = ListJournals(game);
+    ASSERT_EQ(journals.size(), 1u);
+    journals[0].state = JournalState::Swapping;  // as if cut off while swapping
+    WriteJournal(game, journals[0]);
+    fs::remove(elsewhere);
+    EXPECT_EQ(RecoverUnfinishedInstalls(game), 1u);
+    EXPECT_TRUE(fs::is_symlink(root / "game" / "readme.txt"));
+    EXPECT_EQ(fs::read_symlink(root / "game" / "readme.txt"), elsewhere);
+    EXPECT_FALSE(fs::exists(root / "game" / "bigpatch-backup"));
 }
 
 TEST_F(InstallHostileStateTest, ALinkPlantedInTheBackupFolderIsRefusedByName)

@@ -158,4 +158,80 @@ TEST_F(SwapTransactionTest, ALinkInPlaceOfTheBackupFolderIsRefusedBeforeAnything
     EXPECT_TRUE(fs::is_empty(temp.Path() / "elsewhere"));
 }
 
+// A file that arrives under another spelling of its name (a restore gives
+// it the letters its last writer gives): the old one leaves under its own
+// name first. Wherever the swap stops, the roll-back and the next run's
+// recovery each leave the game with the old file under its old name and
+// nothing under the new; once committed, the new file alone.
+void RollBackLeavingWhatFails(SwapTransaction& swap)
+{
+    try {
+        swap.RollBack();
+    } catch (const FileError&) {
+    }
+}
+
+TEST_F(SwapTransactionTest, AFileArrivingUnderAnotherSpellingGoesBackWhereverTheSwapStops)
+{
+    const auto gameFiles = [&] {
+        std::map<std::string, Bytes> files = Snapshot(temp.Path());
+        std::erase_if(files, [](const auto& f) { return f.first.rfind("bigpatch-backup", 0) == 0; });
+        return files;
+    };
+    const std::map<std::string, Bytes> old = gameFiles();
+    const auto run = [&](os::FaultInjector injector) {
+        Journal journal;
+        journal.files = {Line("a.txt", true, PlannedFileKind::LooseFile, 1),
+                         Line("c.txt", false, PlannedFileKind::LooseFile, 3)};
+        journal.files[0].arrivesAs = "A.TXT";
+        journal.files[1].arrivesAs = "C.TXT";
+        SwapTransaction swap(game, journal);
+        swap.Open({kStagedFolderName, kKeptFolderName});
+        for (const JournalFile& f : swap.Record().files)
+            os::WriteWholeFile(reinterpret_cast<const uint8_t*>("new"), 3, swap.Folder() + f.staged);
+        swap.Write();
+        os::SetFaultInjector(std::move(injector));
+        try {
+            swap.StartSwapping();
+            swap.SwapInFiles();
+            swap.SwapInIndex();
+            swap.Commit();
+        } catch (const InstallStop&) {
+            RollBackLeavingWhatFails(swap);
+        } catch (const FileError&) {
+            RollBackLeavingWhatFails(swap);
+        }
+        os::SetFaultInjector(nullptr);
+        // Whatever the roll-back could not do, the next run does.
+        RecoverUnfinishedInstalls(game);
+    };
+    const os::CountingFaults counting(os::FaultMode::CountOnly);
+    run(counting.Injector());
+    std::map<std::string, Bytes> made = gameFiles();
+    EXPECT_EQ(made.count("a.txt"), 0u);
+    EXPECT_EQ(made["A.TXT"], B("new"));
+    EXPECT_EQ(made["C.TXT"], B("new"));
+    fs::remove_all(temp.Path() / "bigpatch-backup");
+    fs::remove(temp.Path() / "A.TXT");
+    fs::remove(temp.Path() / "C.TXT");
+    WriteFile(temp.Path() / "a.txt", B("old a.txt"));
+    ASSERT_EQ(gameFiles(), old);
+    for (const os::FaultMode mode : {os::FaultMode::FailOnce, os::FaultMode::FailFromThen})
+        for (long k = 1; k <= counting.Count(); ++k) {
+            SCOPED_TRACE((mode == os::FaultMode::FailOnce ? "operation failed: " : "stopped at: ") +
+                         std::to_string(k));
+            run(os::CountingFaults(mode, k).Injector());
+            const std::map<std::string, Bytes> now = gameFiles();
+            EXPECT_TRUE(now == old || now == made);
+            EXPECT_TRUE(ListJournals(game).empty() || RecordedAsDone(game, ListJournals(game).front().number));
+            if (now == made) {  // committed before the stop: undone for the next case
+                fs::remove_all(temp.Path() / "bigpatch-backup");
+                fs::remove(temp.Path() / "A.TXT");
+                fs::remove(temp.Path() / "C.TXT");
+                WriteFile(temp.Path() / "a.txt", B("old a.txt"));
+            }
+            ASSERT_EQ(gameFiles(), old);
+        }
+}
+
 }  // namespace

@@ -86,6 +86,7 @@ std::vector<DecodeCase> DecodeCases()
     // 16 pixels 0,1,2,3 repeated (byte E4 = 3 2 1 0 from the top bits).
     const Bytes redBlue = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
     const Bytes blueRed = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};  // c0 < c1
+    const Bytes redRed = {0x00, 0xF8, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};    // c0 == c1: three colours too
     const std::vector<Rgba> fourColours = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
     const std::vector<Rgba> threeColours = {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}};
     const auto four = [](const std::vector<Rgba>& row) {
@@ -116,6 +117,8 @@ std::vector<DecodeCase> DecodeCases()
          {3, 2, 1, 255, 7, 8, 9, 128}},
         {"dxt1 4x4 four colours", 0x60, 4, 4, 0, redBlue, four(fourColours)},
         {"dxt1 4x4 three colours and transparent", 0x60, 4, 4, 0, blueRed, four(threeColours)},
+        {"dxt1 4x4 equal colours, index 3 transparent", 0x60, 4, 4, 0, redRed,
+         four({{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 0}})},
         {"dxt1 3x2 part of a block", 0x60, 3, 2, 0, redBlue,
          {fourColours[0], fourColours[1], fourColours[2], fourColours[0], fourColours[1], fourColours[2]}},
         {"dxt1 8x8 with 3 mipmaps", 0x60, 8, 8, 3, Repeat(redBlue, 4 + 1 + 1 + 1), {}},

@@ -59,18 +59,21 @@ bool SetAnsiCodePage(int codePage)
     return true;
 }
 
-std::string AnsiToUtf8(const std::string& ansi)
+std::string AnsiToUtf8(const std::string& ansi) { return AnsiToUtf8(ansi, AnsiCodePage()); }
+std::string Utf8ToAnsi(const std::string& utf8) { return Utf8ToAnsi(utf8, AnsiCodePage()); }
+
+std::string AnsiToUtf8(const std::string& ansi, int codePage)
 {
     if (IsAscii(ansi))
         return ansi;
-    return Convert(ansi, IconvName(AnsiCodePage()), "UTF-8");
+    return Convert(ansi, IconvName(codePage), "UTF-8");
 }
 
-std::string Utf8ToAnsi(const std::string& utf8)
+std::string Utf8ToAnsi(const std::string& utf8, int codePage)
 {
     if (IsAscii(utf8))
         return utf8;
-    return Convert(utf8, "UTF-8", IconvName(AnsiCodePage()));
+    return Convert(utf8, "UTF-8", IconvName(codePage));
 }
 
 }  // namespace os

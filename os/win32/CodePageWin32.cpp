@@ -40,5 +40,13 @@ int AnsiCodePage() { return static_cast<int>(GetACP()); }
 bool SetAnsiCodePage(int codePage) { return codePage == AnsiCodePage(); }
 std::string AnsiToUtf8(const std::string& ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
 std::string Utf8ToAnsi(const std::string& utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
+std::string AnsiToUtf8(const std::string& ansi, int codePage)
+{
+    return Convert(ansi, static_cast<UINT>(codePage), CP_UTF8);
+}
+std::string Utf8ToAnsi(const std::string& utf8, int codePage)
+{
+    return Convert(utf8, CP_UTF8, static_cast<UINT>(codePage));
+}
 
 }  // namespace os

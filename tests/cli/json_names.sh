@@ -92,6 +92,16 @@ assert [e["name"] for e in doc["entries"]] == ["café\ufffd.txt", "€.txt"], do
 else
     fail "big list --json: $(cat err.txt)"
 fi
+# Under a code page of two-byte characters (932), a name with one byte it
+# lacks keeps each whole character: 82 A0 is one, never two halves.
+mkbig sjis.big "$(printf '\x82\xa0\x80.txt')" 'x'
+if bp 932 big list sjis.big --json; then
+    json_check out.json '
+assert [e["name"] for e in doc["entries"]] == ["\u3042\ufffd.txt"], doc["entries"]
+' && ok "big list --json under 932: a two-byte character stays whole" || fail "big list --json under 932: $(head -c 600 out.json)"
+else
+    fail "big list --json under 932: $(cat err.txt)"
+fi
 
 # fat dump: an index whose archive table holds a name of the code page.
 cp $game/data/fifa.fat "índex.fat"

@@ -28,6 +28,12 @@ assert all(f["newSize"] > 0 for f in install["files"]), files
 changed = sum(f["change"] == "change" for f in install["files"])
 assert (install["filesChanged"], install["filesCreated"]) == (changed, len(files) - changed), install
 ' || fail "history --json: $(cat history.json)"
+# An install recorded without its pack's path: "pack" is null, not "".
+cp -r $game nopack
+sed -i 's/^pack .*/pack /' nopack/bigpatch-backup/0001/journal
+"$BIGPATCH" history --game nopack --json >history.json 2>err.txt || fail "history --json without a pack's path exited $?"
+json_check history.json 'assert doc["installs"][0]["pack"] is None, doc["installs"][0]["pack"]' ||
+    fail "history --json without a pack's path: $(head -c 600 history.json)"
 
 # --- pack check: a clean pack, warnings only, errors by record.
 "$BIGPATCH" pack check $pack --json >check.json 2>err.txt || fail "pack check --json of the demo pack exited $?"

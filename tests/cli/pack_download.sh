@@ -16,8 +16,8 @@ zip_of() {
     python3 - "$@" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for spec in sys.argv[2:]:
-        name, _, source = spec.partition("=")
+    for entry in sys.argv[2:]:
+        name, _, source = entry.partition("=")
         z.writestr(zipfile.ZipInfo(name), open(source, "rb").read() if source else b"x")
 PY
 }

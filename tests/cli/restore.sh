@@ -128,4 +128,12 @@ wait $holder
 [ "$(sums)" = "$installed" ] || fail "restore \"\" changed the game"
 "$BIGPATCH" restore --game $game >/dev/null || fail "restore once the lock is free"
 sums | cmp -s - before.txt || fail "restore after the lock case"
+
+# The kept copies' folder in other letters (copied back by an archiver, or
+# from a FAT disk): each kept copy is found whatever its case.
+"$BIGPATCH" install --game $game --pack $pack >/dev/null || fail "install before the case of OLD"
+last=$(ls $game/bigpatch-backup | grep -E '^[0-9]+$' | tail -1)
+mv "$game/bigpatch-backup/$last/old" "$game/bigpatch-backup/$last/OLD" || fail "no kept copies in old"
+"$BIGPATCH" restore --game $game >/dev/null 2>err.txt || fail "restore with the kept copies in OLD: $(cat err.txt)"
+sums | cmp -s - before.txt || fail "restore with the kept copies in OLD did not give the game back"
 finish

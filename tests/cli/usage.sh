@@ -25,17 +25,20 @@ while IFS='|' read -r arguments expected; do
 done <<'TABLE'
 instal|bigpatch: instal: no such command; did you mean install?
 INSTALL --game g|bigpatch: INSTALL: no such command; did you mean install?
+inztal|bigpatch: inztal: no such command; did you mean install?
 histroy|bigpatch: histroy: no such command; did you mean history?
 ref x|bigpatch: ref: no such command; did you mean refpack?
 bog lst|bigpatch: bog: no such command; did you mean big?
 big lst a.big|bigpatch: big lst: no such command; did you mean big list?
+EXTRACT a.big|bigpatch: EXTRACT: no such command; did you mean big extract?
+Rebuild|bigpatch: Rebuild: no such command; did you mean fat rebuild?
 big extarct a.big|bigpatch: big extarct: no such command; did you mean big extract?
 big renmae a.big x y|bigpatch: big renmae: no such command; did you mean big rename?
 pack chek files.data|bigpatch: pack chek: no such command; did you mean pack check?
 fat verfy|bigpatch: fat verfy: no such command; did you mean fat verify?
 refpack encod a b|bigpatch: refpack encod: no such command; did you mean refpack encode?
 list a.big|bigpatch: list: no such command; did you mean history or big list?
-frobnicate|bigpatch: frobnicate: no such command; the commands are big, install, plan, where, restore, history, conflicts, prune, fat, pack, key, refpack, fsh and demo
+frobnicate|bigpatch: frobnicate: no such command; the commands are big, install, plan, where, restore, history, disable, enable, top, conflicts, prune, fat, pack, key, refpack, fsh and demo
 ls|bigpatch: ls: no such command; did you mean history or big list?
 uninstall|bigpatch: uninstall: no such command; did you mean restore?
 remove 3|bigpatch: remove: no such command; did you mean restore?
@@ -92,6 +95,7 @@ while IFS='|' read -r arguments expected help; do
         fail "bigpatch $arguments: second line \"$(sed -n 2p err.txt)\", not naming bigpatch $help --help"
 done <<'TABLE'
 restore 3 4|bigpatch: restore: one argument too many: 4|restore
+restore 3 -1|bigpatch: restore: one argument too many: -1|restore
 restore 1 2 3|bigpatch: restore: 2 arguments too many: 2 and 3|restore
 big list|bigpatch: big list: ARCHIVE is missing|big list
 pack check|bigpatch: pack check: PACK is missing|pack check
@@ -99,6 +103,7 @@ install --game|bigpatch: install: --game needs a value|install
 big|bigpatch: big: a command must follow: list, extract, create, add, replace, delete or rename|big
 fat|bigpatch: fat: a command must follow: rebuild, dump or verify|fat
 restore ""|bigpatch: restore: n: "" is not an install number|restore
+restore -3|bigpatch: restore: -3 is not an install number (one that history lists, such as 3 or 0003)|restore
 prune --keep -1|bigpatch: prune: --keep: -1 is not a count of installs (0 to 999999999)|prune
 uninstall|bigpatch: uninstall: no such command; did you mean restore?|
 TABLE

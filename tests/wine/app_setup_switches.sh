@@ -27,7 +27,8 @@ if drive lonebox 60000; then
 else
     fail "/?: no box"
 fi
-rc=$(wait_setup)
+wait_setup
+rc=$SETUP_RC
 expect_eq "/?: exit status" "$rc" 0
 has_line help.log "result: nothing installed (/? shows the switches)"
 expect_eq "/?: the game unchanged" "$(snapshot)" "$before"
@@ -85,7 +86,8 @@ else
 fi
 drive esc
 drive gone 20000 || fail "Esc did not close the window"
-expect_eq "window: exit status" "$(wait_setup)" 0
+wait_setup
+expect_eq "window: exit status" "$SETUP_RC" 0
 has_line window.log "asked: install it again? no"
 has_line window.log "asked: install it again? yes"
 has_line window.log "installed as: 0003"

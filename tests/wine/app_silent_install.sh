@@ -141,7 +141,8 @@ fi
 drive main 10000 >/dev/null || fail "main window gone after the box"
 drive esc
 drive gone 20000 || fail "Esc did not close the window"
-rc=$(wait_setup)
+wait_setup
+rc=$SETUP_RC
 expect_eq "window run: exit status" "$rc" 0
 has_line window.log "unknown switch: /Q"
 has_line window.log 'game: C:\Games\FIFA 2005\'

@@ -71,7 +71,8 @@ fi
 # Between runs the close box ends the program again.
 drive close
 drive gone 20000 || fail "the close box did not close the window after the run"
-rc=$(wait_setup)
+wait_setup
+rc=$SETUP_RC
 expect_eq "setup.exe exit status" "$rc" 0
 
 finish

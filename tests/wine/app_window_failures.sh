@@ -78,7 +78,8 @@ for entry in "${cases[@]}"; do
     drive main 10000 >/dev/null || fail "$what: the window did not survive the failure"
     drive "$end"
     drive gone 20000 || fail "$what: $end did not close the window"
-    expect_eq "$what: exit status" "$(wait_setup)" 0
+    wait_setup
+    expect_eq "$what: exit status" "$SETUP_RC" 0
     # Nothing of the game changed; a safety copy of what the run meant to
     # change may be left beside it.
     if diff -r --exclude=bigpatch-backup "$GAME" "$WORK/pristine" >"$WORK/diff.log" 2>&1; then
@@ -106,7 +107,8 @@ fi
 drive main 10000 >/dev/null || true
 drive esc
 drive gone 20000 || fail "beside: Esc did not close the window"
-expect_eq "beside: exit status" "$(wait_setup)" 0
+wait_setup
+expect_eq "beside: exit status" "$SETUP_RC" 0
 diff -r --exclude=bigpatch-backup -q "$GAME" "$WORK/pristine" >/dev/null && fail "beside: the game is unchanged" ||
     pass "beside: the pack was installed"
 "$BIGPATCH" fat verify --game "$GAME" >/dev/null && pass "beside: the index matches" || fail "beside: fat verify"

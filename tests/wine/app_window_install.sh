@@ -116,7 +116,8 @@ compare_with_cli "second press"
 # Esc closes the window and the program ends.
 drive esc
 drive gone 20000 || fail "Esc did not close the window"
-rc=$(wait_setup)
+wait_setup
+rc=$SETUP_RC
 expect_eq "setup.exe exit status" "$rc" 0
 
 finish

@@ -65,7 +65,8 @@ expect_eq "remove: the window was busy" "$(ping_field ping-remove saw_busy)" 1
 echo "remove: longest time without an answer: $(ping_field ping-remove longest_ms) ms," \
     "$(ping_field ping-remove stalls) pings in stalls of the message server" >&2
 mdrive gone 300000 || fail "the window did not close once the remove had ended"
-expect_eq "bigpatch-manager.exe exit status" "$(wait_manager)" 0
+wait_manager
+expect_eq "bigpatch-manager.exe exit status" "$MANAGER_RC" 0
 same_sums "remove of the only install"
 [ ! -e "$GAME/bigpatch-backup" ] && pass "no backup folder is left" || fail "bigpatch-backup is left: $(ls "$GAME/bigpatch-backup")"
 

@@ -75,5 +75,6 @@ chmod 755 "$WORK/cd"
 
 mdrive close
 mdrive gone 20000 || fail "the window did not close"
-expect_eq "bigpatch-manager.exe exit status" "$(wait_manager)" 0
+wait_manager
+expect_eq "bigpatch-manager.exe exit status" "$MANAGER_RC" 0
 finish

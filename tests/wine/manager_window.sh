@@ -228,7 +228,8 @@ mdrive resize 640 400
     fail "the list kept its size: $(field list)"
 mdrive close
 mdrive gone 20000 || fail "the window did not close"
-expect_eq "bigpatch-manager.exe exit status" "$(wait_manager)" 0
+wait_manager
+expect_eq "bigpatch-manager.exe exit status" "$MANAGER_RC" 0
 start_manager
 mdrive main 60000 || fail "no main window at the second start"
 expect_eq "the size is remembered" "$(field outer | cut -d, -f3,4)" "640,400"

@@ -80,7 +80,8 @@ else
     fail "setup.exe: no main window"
     wineserver -k 2>/dev/null || true
 fi
-expect_eq "setup.exe exit status" "$(wait_setup)" 0
+wait_setup
+expect_eq "setup.exe exit status" "$SETUP_RC" 0
 cp "$WORK"/setup-*.log "$ARTIFACTS/setup.log"
 
 # bigpatch.exe: the same pack into the same game once more.

@@ -7,6 +7,8 @@
 //                                is enabled, the status line, the focused control
 //   manager_driver rows          every row of the list, in the list's order:
 //                                row=CELL|CELL|... (nine cells)
+//   manager_driver checks        each row's checkbox, in the list's order:
+//                                check=NO|STATE (checked, unchecked, none)
 //   manager_driver select NO     selects the row whose number cell is NO
 //   manager_driver press ID      clicks the button with that control id
 //   manager_driver sort COLUMN   clicks the list's heading of that column
@@ -256,6 +258,20 @@ int CommandRows()
         std::wstring line;
         for (size_t i = 0; i < row.size(); ++i) line += (i ? L"|" : L"") + row[i];
         std::printf("row=%s\n", Escaped(line).c_str());
+    }
+    return 0;
+}
+
+int CommandChecks()
+{
+    HWND main = RequireMain(2000);
+    HWND list = ::GetDlgItem(main, kListId);
+    const std::vector<std::vector<std::wstring>> rows = ReadRows(list);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LRESULT state = ::SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK);
+        const int image = static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12);
+        std::printf("check=%s|%s\n", Utf8(rows[i][0]).c_str(),
+                    image == 2 ? "checked" : image == 1 ? "unchecked" : "none");
     }
     return 0;
 }
@@ -694,6 +710,7 @@ int main(int argc, char** argv)
     const auto number = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
     if (command == "main") return CommandMain(number(2, 30000));
     if (command == "rows") return CommandRows();
+    if (command == "checks") return CommandChecks();
     if (command == "select" && argc > 2) return CommandSelect(argv[2]);
     if (command == "press" && argc > 2) return CommandPress(std::atoi(argv[2]));
     if (command == "sort" && argc > 2) return CommandSort(std::atoi(argv[2]));

@@ -109,12 +109,14 @@ driver_folder() {
     printf 'Z:%s\\\\' "$(printf '%s' "$1" | sed 's|/|\\\\|g')"
 }
 
-# Waits for setup.exe to end; prints its exit status.
+# Waits for setup.exe to end; its exit status in SETUP_RC. (In this shell,
+# never in a $(...): a subshell is not setup's parent, and its wait can miss
+# the status of a program that ended meanwhile.)
+SETUP_RC=
 wait_setup() {
-    local rc=0
-    wait "$SETUP_PID" || rc=$?
+    SETUP_RC=0
+    wait "$SETUP_PID" || SETUP_RC=$?
     SETUP_PID=
-    echo "$rc"
 }
 
 # Writes an install script: each argument is one record NAME|TARGET|INTOARCHIVE|OPERATION.

@@ -31,11 +31,14 @@ start_manager() {
     (exec wine "$MANAGER_EXE" >"$WORK/manager-$(date +%s%N).log" 2>&1) &
     MANAGER_PID=$!
 }
+
+# Waits for the manager to end; its exit status in MANAGER_RC. (In this
+# shell, never in a $(...): a subshell is not the manager's parent.)
+MANAGER_RC=
 wait_manager() {
-    local rc=0
-    wait "$MANAGER_PID" || rc=$?
+    MANAGER_RC=0
+    wait "$MANAGER_PID" || MANAGER_RC=$?
     MANAGER_PID=
-    echo "$rc"
 }
 
 # three_packs: $WORK/packs/{a,b,c}.data. Kit A replaces a game entry, adds
