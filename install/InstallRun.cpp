@@ -83,40 +83,24 @@ public:
     // written into new\.
     void Stage(const BigReader& pack) { staging_->Stage(pack); }
 
-    // Every file into its place, the index last (built from the archives
-    // now in place), then the journal marked done. The four steps the bar
-    // has past the records stand for this work: the archives in place, half
-    // the index read, the index in place, and (Finish) the install recorded.
+    // The index built from the staged archives and the game's others, and
+    // staged like them: a damaged archive stops the install before any game
+    // file moves. Then every file into its place, the index last, and (in
+    // Finish) the journal marked done. The four steps the bar has past the
+    // records stand for this work: half the index read, the index staged,
+    // every file in place, the install recorded.
     void Swap()
     {
-        const size_t indexFile = plan_.files.size() - 1;
-        for (size_t i = 0; i < indexFile; ++i)
+        staging_->StageIndex(nullptr, [this](uint64_t written, uint64_t total) {
+            if (total > 0 && 2 * written >= total)
+                ShowProgress(1);
+        });
+        ShowProgress(2);
+        for (size_t i = 0; i < plan_.files.size(); ++i)
             journal_.files[i].staged = staging_->Staged(i);
         swap_.StartSwapping();
         KeepArchiveDeltas();
         swap_.SwapInFiles();
-        ShowProgress(1);
-
-        const std::string& indexPath = plan_.files[indexFile].path;
-        std::vector<uint8_t> index;
-        try {
-            index = BuildFileIndex(DataFolderOf(game_), IndexReadMode::Streamed, 0,
-                                   [this](uint64_t written, uint64_t total) {
-                                       if (total > 0 && 2 * written >= total)
-                                           ShowProgress(2);
-                                   });
-        } catch (const FileError& e) {
-            throw InstallStop{FailureOf(e)};
-        } catch (const std::bad_alloc&) {
-            throw FileStop(indexPath, "not enough memory");
-        }
-        staging_->SetStaged(indexFile, staging_->NameFor(indexFile, ".big"));
-        try {
-            os::WriteWholeFile(index.data(), index.size(), folder_ + staging_->Staged(indexFile));
-        } catch (const FileError& e) {
-            throw FileStop(indexPath, e.Cause());
-        }
-        KeepDelta(indexFile);
         swap_.SwapInIndex();
         ShowProgress(3);
     }
@@ -271,12 +255,10 @@ private:
         newHashes_.assign(plan_.files.size(), std::string());
         deltaOldHashes_.assign(plan_.files.size(), std::string());
         for (size_t i = 0; i < plan_.files.size(); ++i)
-            if (plan_.files[i].kind != PlannedFileKind::Index)
-                KeepDelta(i);
+            KeepDelta(i);
     }
 
-    // The delta of file `i`, once its new version is staged (the index's
-    // only after the archives are in place, since it is built from them).
+    // The delta of file `i`, once its new version is staged.
     void KeepDelta(size_t i)
     {
         const PlannedFile& planned = plan_.files[i];
