@@ -6,6 +6,7 @@
 #include "os/File.h"
 #include "os/FileLock.h"
 #include "os/Parallel.h"
+#include "packfile/PackIdentity.h"
 
 namespace {
 
@@ -43,77 +44,11 @@ bool ValidProgram(const std::string& program)
     return true;
 }
 
-// The length of the UTF-8 sequence at `text[i]`, or 0 when none starts
-// there (a stray byte, an overlong form, a surrogate, past U+10FFFF, cut
-// short).
-size_t Utf8SequenceAt(const std::string& text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length;
-    uint32_t code;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
+// What an action may hold: UTF-8 without control characters, as a pack's
+// identity fields hold it, at most kMaxAction bytes.
+std::string MendedAction(const std::string& text) { return CleanIdentityText(text, kMaxAction); }
 
-bool Control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// UTF-8 without control characters, as it stands.
-bool ValidAction(const std::string& action)
-{
-    if (action.size() > kMaxAction)
-        return false;
-    for (size_t i = 0; i < action.size();) {
-        const size_t length = Utf8SequenceAt(action, i);
-        if (length == 0 || (length == 1 && Control(static_cast<unsigned char>(action[i]))))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// Any text made fit for the record: each byte that starts no UTF-8 and
-// each control character a "?", cut at kMaxAction bytes with "...".
-std::string MendedAction(const std::string& text)
-{
-    std::string mended;
-    for (size_t i = 0; i < text.size();) {
-        size_t length = Utf8SequenceAt(text, i);
-        const bool bad = length == 0 || (length == 1 && Control(static_cast<unsigned char>(text[i])));
-        if (bad)
-            length = 1;
-        if (mended.size() + (bad ? 1 : length) > kMaxAction - 3) {
-            mended += "...";
-            return mended;
-        }
-        mended += bad ? std::string("?") : text.substr(i, length);
-        i += length;
-    }
-    return mended;
-}
+bool ValidAction(const std::string& action) { return MendedAction(action) == action; }
 
 // A decimal count of at most `digits` digits, no sign, no leading zero.
 std::optional<int64_t> Decimal(const std::string& text, size_t digits)

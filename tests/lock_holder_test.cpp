@@ -41,20 +41,20 @@ TEST(LockHolderRecord, ReadsBackWhatItWritesAndMendsWhatItCannotHold)
     EXPECT_EQ(LockHolderRecord(*good), kGood);
 
     // An action of any bytes is written so that it reads back: control
-    // characters and bytes that are no UTF-8 become "?", a long one is cut.
+    // characters and bytes that are no UTF-8 are left out, a long one is cut.
     struct Case {
         const char* what;
         std::string action, kept;
     };
     const Case cases[] = {
         {"plain UTF-8", "install --pack \xD0\x9C\xD0\xBE\xD0\xB4.data", "install --pack \xD0\x9C\xD0\xBE\xD0\xB4.data"},
-        {"a newline that would end the record early", "a\nprogram: evil", "a?program: evil"},
-        {"control characters", std::string("a\0b\x1b[2Jc\x7f", 9), "a?b?[2Jc?"},
-        {"bytes that are no UTF-8", "x\xff\xC0\x80y\xED\xA0\x80z\xE2\x82", "x???y???z??"},
+        {"a newline that would end the record early", "a\nprogram: evil", "aprogram: evil"},
+        {"control characters", std::string("a\0b\x1b[2Jc\x7f\xC2\x85", 11), "ab[2Jc"},
+        {"bytes that are no UTF-8", "x\xff\xC0\x80y\xED\xA0\x80z\xE2\x82", "xyz"},
         {"empty", "", ""},
-        {"too long", std::string(500, 'a'), std::string(197, 'a') + "..."},
-        {"too long, cut inside no character", std::string(196, 'a') + "\xE2\x82\xAC\xE2\x82\xAC",
-         std::string(196, 'a') + "..."},
+        {"too long", std::string(500, 'a'), std::string(200, 'a')},
+        {"too long, cut at a character", std::string(198, 'a') + "\xE2\x82\xAC\xE2\x82\xAC",
+         std::string(198, 'a')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,12 +10,7 @@
 source "$(dirname "$0")/manager/common.bash" "$@"
 app_start_env
 
-"$BIGPATCH" demo --no-pack "$WORK/demo" >/dev/null || fail "the demo game is not made"
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
-three_packs
+game_in_prefix
 PACKS_WIN=$(winepath -w "$WORK/packs")
 echo "no BIG archive" >"$WORK/packs/files.data"
 

@@ -16,15 +16,7 @@ ID_STOP_WAITING=2014 VK_SPACE=32
 LOCKER=$WIN_BUILD/tests/win32/locker/locker.exe
 [ -e "$LOCKER" ] || { echo "missing: $LOCKER" >&2; exit 1; }
 
-"$BIGPATCH" demo --no-pack "$WORK/demo" >/dev/null || fail "the demo game is not made"
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
-three_packs
-for k in a b c; do
-    "$BIGPATCH" install --game "$GAME" --pack "$WORK/packs/$k.data" >/dev/null 2>&1 || fail "install $k.data"
-done
+game_in_prefix installed
 checks() { mdrive checks && echo "$DRIVE_OUT" | sed -n 's/^check=//p' | tr '\n' ' '; }
 backups="$GAME/bigpatch-backup"
 

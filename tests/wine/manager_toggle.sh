@@ -12,15 +12,7 @@ source "$(dirname "$0")/manager/common.bash" "$@"
 app_start_env
 ID_TOP=2013 VK_SPACE=32
 
-"$BIGPATCH" demo --no-pack "$WORK/demo" >/dev/null || fail "the demo game is not made"
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
-three_packs
-for k in a b c; do
-    "$BIGPATCH" install --game "$GAME" --pack "$WORK/packs/$k.data" >/dev/null 2>&1 || fail "install $k.data"
-done
+game_in_prefix installed
 checks() { mdrive checks && echo "$DRIVE_OUT" | sed -n 's/^check=//p' | tr '\n' ' '; }
 status() { mdrive main 2000 && echo "$DRIVE_OUT" | sed -n 's/^status=//p'; }
 

@@ -14,16 +14,8 @@
 source "$(dirname "$0")/manager/common.bash" "$@"
 app_start_env
 
-"$BIGPATCH" demo --no-pack "$WORK/demo" >/dev/null || fail "the demo game is not made"
-GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
-mkdir -p "$(dirname "$GAME")"
-cp -r "$WORK/demo/game" "$GAME"
-set_game_folder 'C:\Games\FIFA 2005'
-three_packs
+game_in_prefix installed
 PACKS_WIN=$(winepath -w "$WORK/packs")
-for k in a b c; do
-    "$BIGPATCH" install --game "$GAME" --pack "$WORK/packs/$k.data" >/dev/null 2>&1 || fail "install $k.data"
-done
 
 # The rows as the list view holds them against history --json.
 expected_rows() {

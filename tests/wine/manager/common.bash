@@ -66,6 +66,23 @@ three_packs() {
     done
 }
 
+# game_in_prefix [installed]: the demo game as C:\Games\FIFA 2005 ($GAME), the
+# registry naming it, three_packs made; "installed": the three installed by
+# the command line, in order.
+game_in_prefix() {
+    "$BIGPATCH" demo --no-pack "$WORK/demo" >/dev/null || fail "the demo game is not made"
+    GAME="$WINEPREFIX/drive_c/Games/FIFA 2005"
+    mkdir -p "$(dirname "$GAME")"
+    cp -r "$WORK/demo/game" "$GAME"
+    set_game_folder 'C:\Games\FIFA 2005'
+    three_packs
+    [ "${1:-}" = installed ] || return 0
+    local k
+    for k in a b c; do
+        "$BIGPATCH" install --game "$GAME" --pack "$WORK/packs/$k.data" >/dev/null 2>&1 || fail "install $k.data"
+    done
+}
+
 # The game's files, backup folder aside, with their sums.
 game_sums() {
     (cd "$1" && find . -path ./bigpatch-backup -prune -o -type f -print | LC_ALL=C sort | xargs -d '\n' md5sum)
