@@ -265,15 +265,11 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
     const std::string& game = entry->History().GameFolder();
     const InstallHistory& history = entry->History();
     const int number = InstallNumberTyped(numberText);
-    const Journal* install = nullptr;
-    for (const Journal& j : history.All())
-        if (j.number == number && number > 0 && !j.IsRestore() && j.readable)
-            install = &j;
+    const Journal* install = number > 0 ? history.Numbered(number, HistoryQuestion::Shown) : nullptr;
     if (!install) {
         std::string numbers;
-        for (const Journal& j : history.All())
-            if (!j.IsRestore() && j.readable)
-                numbers += (numbers.empty() ? "" : ", ") + std::to_string(j.number);
+        for (const Journal& j : history.Counting(HistoryQuestion::Shown))
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(j.number);
         Error(numberText + " is no install recorded in " + os::HostPath(game + kBackupFolderName) +
               (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
         return kExitUsage;

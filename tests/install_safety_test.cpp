@@ -9,6 +9,7 @@
 
 #include "FaultProof.h"
 #include "ThreeArchiveGame.h"
+#include "install/GamePath.h"
 #include "install/InstallPlan.h"
 #include "history/InstallRestore.h"
 #include "history/BackupLayout.h"
@@ -327,6 +328,35 @@ TEST_F(HostilePathTest, OneArchiveSpelledTwoWaysIsOneFile)
         EXPECT_EQ(entries[2], (std::pair<std::string, Bytes>{"first.txt", B("1")}));
         EXPECT_EQ(entries[3], (std::pair<std::string, Bytes>{"second.txt", B("2")}));
     }
+}
+
+// A host that tells letter case apart can hold docs/ and DOCS/ side by side;
+// to Windows, and so to the view, staging, owners and restore, they are one
+// folder. The plan must see one file in docs\\readme.txt and
+// DOCS\\readme.txt too, or it plans two files that the rest takes as one.
+TEST_F(HostilePathTest, TwoSpellingsThatTheHostKeepsApartAreOneFileToThePlan)
+{
+    const std::string pack = (root / "spellings.data").string();
+    MakePack(pack, {{"readme.txt", "docs\\", 0, 0}, {"readme.txt", "DOCS\\", 0, 0}}, {{"readme.txt", B("new")}});
+    const std::string game = FreshGame();
+    for (const char* folder : {"docs", "DOCS"}) {
+        fs::create_directories(fs::path(game) / folder);
+        WriteFile(fs::path(game) / folder / "readme.txt", B(std::string("old in ") + folder));
+    }
+    const InstallPlan plan = PlanInstall({game, pack});
+    ASSERT_TRUE(plan.Holds()) << FailureText(plan.Failure()->failure);
+    EXPECT_EQ(plan.records[0].file, plan.records[1].file);
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << ui.last;
+    const std::vector<Journal> journals = ListJournals(game);
+    ASSERT_EQ(journals.size(), 1u);
+    size_t readmes = 0;
+    for (const JournalFile& f : journals[0].files)
+        readmes += GameFileKey(f.relative) == GameFileKey("docs\\readme.txt");
+    EXPECT_EQ(readmes, 1u);
+    ASSERT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+    EXPECT_EQ(ReadFile(fs::path(game) / "docs" / "readme.txt"), B("old in docs"));
+    EXPECT_EQ(ReadFile(fs::path(game) / "DOCS" / "readme.txt"), B("old in DOCS"));
 }
 
 // What an install keeps in its folder is how it is undone: a pack that
