@@ -17,6 +17,7 @@
 #include "install/SizeText.h"
 #include "history/InstallRestore.h"
 #include "history/InstallHistory.h"
+#include "history/InstallOwners.h"
 #include "history/RestoreAnyInstall.h"
 #include "install/ProgramFiles.h"
 #include "os/File.h"
@@ -275,11 +276,7 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
         return kExitUsage;
     }
     // Journals from before writes were recorded tell their loose files only.
-    std::vector<JournalWrite> writes = install->writes;
-    if (writes.empty())
-        for (size_t f = 0; f < install->files.size(); ++f)
-            if (install->files[f].kind == PlannedFileKind::LooseFile)
-                writes.push_back({f, RecordKind::Copy, {}, false});
+    const std::vector<JournalWrite> writes = WritesOf(*install);
     if (json) {
         nlohmann::json out = InstallJson(*install);
         nlohmann::json written = nlohmann::json::array();
