@@ -279,11 +279,11 @@ std::vector<uint8_t> BuildFileIndex(const std::string& dataFolder, IndexReadMode
 }
 
 std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath, IndexReadMode mode,
-                                      IndexRecordCache* cache, unsigned threads)
+                                      IndexRecordCache* cache, unsigned threads, const IndexProgress& progress)
 {
     std::vector<uint8_t> bytes;
     MemorySink sink{bytes};
-    WriteFileIndex(archivePath, mode, threads, mode == IndexReadMode::Streamed ? cache : nullptr, sink);
+    WriteFileIndex(archivePath, mode, threads, mode == IndexReadMode::Streamed ? cache : nullptr, sink, progress);
     return bytes;
 }
 

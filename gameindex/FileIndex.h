@@ -128,7 +128,8 @@ private:
 // (streamed reading only), archives it holds are not read again.
 std::vector<uint8_t> BuildFileIndexOf(const std::function<std::string(int number)>& archivePath,
                                       IndexReadMode mode = IndexReadMode::Streamed,
-                                      IndexRecordCache* cache = nullptr, unsigned threads = 0);
+                                      IndexRecordCache* cache = nullptr, unsigned threads = 0,
+                                      const IndexProgress& progress = {});
 
 // Writes the index to `indexPath` (the streamed read, one thread per
 // processor): under a temporary name beside it, put in

@@ -36,6 +36,11 @@ struct JournalFile {
     // Of the file it replaced, where recorded (journals may lack it): to
     // tell a kept copy that is no longer what was kept.
     std::string oldHash;
+    // Where the new version comes in under another spelling of the same
+    // name (a restore gives a file the letters that installing its last
+    // writer alone gives): the old file leaves under `relative` first, and
+    // the new one arrives under this. Empty: it arrives under `relative`.
+    std::string arrivesAs;
 };
 
 // What one record of an install wrote: a loose file (copy), or an entry it

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "history/BackupLayout.h"
+#include "install/GamePath.h"
 #include "install/PathSafety.h"
 #include "os/CodePage.h"
 #include "os/File.h"
@@ -116,6 +117,9 @@ std::string SerializeJournal(const Journal& journal)
             << f.newSize << ' ' << (f.hash.empty() ? "-" : f.hash) << ' ' << Escape(f.staged) << ' '
             << Escape(f.backup) << ' ' << Escape(f.relative) << (f.oldHash.empty() ? "" : " " + f.oldHash)
             << "\n";
+    for (size_t i = 0; i < journal.files.size(); ++i)
+        if (!journal.files[i].arrivesAs.empty())
+            out << "arrivesas " << i << ' ' << Escape(journal.files[i].arrivesAs) << "\n";
     for (const JournalWrite& w : journal.writes) {
         out << "write " << w.file << ' ' << RecordKindName(w.kind);
         if (w.kind != RecordKind::Copy)
@@ -266,6 +270,22 @@ bool ParseFileLine(std::istringstream& words, const std::string&, Journal& journ
     return true;
 }
 
+bool ParseArrivesAsLine(std::istringstream& words, const std::string&, Journal& journal)
+{
+    size_t file = 0;
+    std::string name;
+    words >> file >> name;
+    if (!words || file >= journal.files.size())
+        return false;
+    name = UnescapeName(name);
+    // Only ever another spelling of the file's own name: a roll-back removes
+    // what arrived there.
+    if (LeavesGameFolder(name) || GameFileKey(name) != GameFileKey(journal.files[file].relative))
+        return false;
+    journal.files[file].arrivesAs = std::move(name);
+    return true;
+}
+
 bool ParseWriteLine(std::istringstream& words, const std::string&, Journal& journal)
 {
     JournalWrite w;
@@ -308,7 +328,7 @@ const LineKind kLineKinds[] = {
     {"reapply", ParseRestoreFolderLine}, {"enables", ParseRestoreFolderLine},
     {"disabling", ParseDisablingLine}, {"edit", ParseEditLine},
     {"records", ParseRecordsLine},   {"file", ParseFileLine},
-    {"write", ParseWriteLine},
+    {"arrivesas", ParseArrivesAsLine}, {"write", ParseWriteLine},
 };
 
 }  // namespace
@@ -385,6 +405,8 @@ void RespellJournalNames(Journal& journal, int codePage, const std::string& path
         respell(f.relative);
         respell(f.staged);
         respell(f.backup);
+        if (!f.arrivesAs.empty())
+            respell(f.arrivesAs);
     }
     respell(journal.keptPack);
     for (ArchiveEdit& e : journal.edits)

@@ -13,18 +13,6 @@
 
 namespace {
 
-// One error for every file a roll-back could not put back: the first's,
-// naming the others after it.
-FileError AllOf(const std::vector<FileError>& failures)
-{
-    if (failures.size() == 1)
-        return failures.front();
-    std::string cause = failures.front().Cause() + "; not put back either:";
-    for (size_t i = 1; i < failures.size(); ++i)
-        cause += (i == 1 ? " " : "; ") + failures[i].Describe();
-    return FileError(failures.front().Path(), cause, failures.front().Kind());
-}
-
 // A journal that names a delta where a roll-back looks for the old file
 // (restores rebuild them whole and name those first): the archive is
 // rebuilt from the game's and put in place, unless it is back already.
@@ -41,6 +29,16 @@ void PutRebuiltArchiveBack(const std::string& folder, const JournalFile& file, c
 }
 
 }  // namespace
+
+FileError OneErrorNamingEach(const std::vector<FileError>& failures)
+{
+    if (failures.size() == 1)
+        return failures.front();
+    std::string cause = failures.front().Cause() + "; not put back either:";
+    for (size_t i = 1; i < failures.size(); ++i)
+        cause += (i == 1 ? " " : "; ") + failures[i].Describe();
+    return FileError(failures.front().Path(), cause, failures.front().Kind());
+}
 
 void RollBackInstall(const std::string& gameFolder, const Journal& journal)
 {
@@ -59,6 +57,9 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
         // file was never moved, or has been put back already.
         for (auto f = journal.files.rbegin(); f != journal.files.rend(); ++f) {
             const std::string target = gameFolder + f->relative;
+            // Where the new version came in under another spelling, that is
+            // the name to take it away by.
+            const std::string arrival = f->arrivesAs.empty() ? target : gameFolder + f->arrivesAs;
             try {
                 if (f->existed) {
                     const std::unique_ptr<KeptFile> old = kept.Of(*f);
@@ -69,12 +70,18 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
                         continue;
                     }
                     if (old->Present()) {
+                        // Moved out under its own name: whatever holds the
+                        // other spelling now is what arrived.
+                        if (arrival != target && os::FileExists(arrival)) {
+                            os::RemoveFile(arrival);
+                            os::FlushFolderHolding(arrival);
+                        }
                         old->MoveTo(target);
                         os::FlushFolderHolding(target);
                     }
-                } else if (os::FileExists(target)) {
-                    os::RemoveFile(target);
-                    os::FlushFolderHolding(target);
+                } else if (os::FileExists(arrival)) {
+                    os::RemoveFile(arrival);
+                    os::FlushFolderHolding(arrival);
                 }
             } catch (const FileError& e) {
                 failures.push_back(e);
@@ -82,7 +89,7 @@ void RollBackInstall(const std::string& gameFolder, const Journal& journal)
         }
     }
     if (!failures.empty())
-        throw AllOf(failures);
+        throw OneErrorNamingEach(failures);
     // Disabled instead of removed: what undid it goes, its record and its
     // pack stay.
     if (journal.disabling && journal.state == JournalState::Restoring && !journal.IsRestore()) {

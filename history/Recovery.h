@@ -5,8 +5,16 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "history/Journal.h"
+#include "os/FileError.h"
+
+// The one error of a roll-back that could not put back every file: the
+// first failure's path and cause, naming each of the others after it. A
+// roll-back carries on past a file that will not go back and throws this
+// once every file was tried.
+FileError OneErrorNamingEach(const std::vector<FileError>& failures);
 
 // Puts back what `journal` changed (swapping, restoring: every replaced file
 // from old\, every created file removed; staging: nothing was touched yet),

@@ -19,7 +19,6 @@
 
 #include "gameindex/FileIndex.h"
 #include "history/KeptCopy.h"
-#include "install/FileSwap.h"
 #include "install/GamePath.h"
 #include "install/GameView.h"
 #include "install/InstallPlan.h"
@@ -34,6 +33,7 @@
 #include "history/BackupStore.h"
 #include "history/InstallHistory.h"
 #include "history/KeptFile.h"
+#include "history/SwapTransaction.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ std::string HashOf(Version& version)
 class RestoreTransaction {
 public:
     RestoreTransaction(const std::string& game, const std::vector<Journal>& journals, size_t taken, bool disable)
-        : game_(game), journals_(journals), taken_(taken), view_(game)
+        : game_(game), journals_(journals), taken_(taken), view_(game), swap_(game, Journal()),
+          journal_(swap_.Record())
     {
         journal_.disabling = disable;
     }
@@ -169,27 +170,22 @@ public:
     // The restore's folder and first journal; the game is not touched.
     void Begin()
     {
-        const int number = InstallHistory(game_).NextNumber();
-        journal_.number = number;
         journal_.time = static_cast<int64_t>(std::time(nullptr));
         journal_.removes = InstallFolderName(journals_[taken_]);
         for (size_t k = taken_ + 1; k < journals_.size(); ++k)
             journal_.reapplies.push_back(InstallFolderName(journals_[k]));
-        folder_ = InstallFolder(game_, number);
-        begun_ = true;
-        os::CreateFolder(folder_);
-        for (const std::string& sub : {std::string(kStagedFolderName), std::string(kKeptFolderName),
-                                       std::string(kRedoFolderName), std::string(kStagedFolderName) + "\\final",
-                                       std::string(kStagedFolderName) + "\\kept"})
-            os::CreateFolder(folder_ + sub);
+        std::vector<std::string> subfolders = {kStagedFolderName, kKeptFolderName, kRedoFolderName,
+                                               std::string(kStagedFolderName) + "\\final",
+                                               std::string(kStagedFolderName) + "\\kept"};
         for (const std::string& later : journal_.reapplies) {
-            os::CreateFolder(folder_ + kStagedFolderName + "\\" + later);
-            os::CreateFolder(folder_ + kRedoFolderName + "\\" + later);
-            os::CreateFolder(folder_ + kRedoFolderName + "\\" + later + "\\" + kKeptFolderName);
+            subfolders.push_back(kStagedFolderName + ("\\" + later));
+            subfolders.push_back(kRedoFolderName + ("\\" + later));
+            subfolders.push_back(kRedoFolderName + ("\\" + later + "\\") + kKeptFolderName);
         }
-        os::FlushFolderHolding(folder_ + kStagedFolderName);
+        swap_.Open(subfolders);
+        folder_ = swap_.Folder();
         DescribeFiles();
-        Record();
+        swap_.Write();
     }
 
     // The archive before the install taken out (or before the first later
@@ -302,86 +298,42 @@ public:
                 break;
             }
             journal_.files[i].newSize = staged.empty() ? 0 : os::FileSize(folder_ + staged);
+            const Affected& a = affected_[i];
+            journal_.files[i].arrivesAs =
+                last.where == Version::Where::Staged && !a.madeAs.empty() && a.madeAs != a.relative ? a.madeAs
+                                                                                                   : std::string();
         }
         for (const std::string& placed : placedIn)
             os::FlushFolder(placed);
         for (const Journal& again : again_)
             WriteJournalFile(folder_ + kRedoFolderName + "\\" + InstallFolderName(again) + "\\" + kJournalFileName,
                              again);
-        journal_.state = JournalState::Swapping;
-        Record();
+        swap_.StartSwapping();
     }
 
     // Every changed file into the game, the index last.
     void Swap()
     {
-        progress_.assign(affected_.size(), SwapProgress::Untouched);
-        for (size_t i : SwapOrder()) {
-            const Affected& a = affected_[i];
-            const std::string target = game_ + a.relative;
-            const std::string& staged = journal_.files[i].staged;
-            const std::string backup = folder_ + journal_.files[i].backup;
-            try {
-                if (!staged.empty() && a.version.where == Version::Where::Staged && !a.madeAs.empty() &&
-                    a.madeAs != a.relative) {
-                    // A rename over the file would keep the name it has
-                    // (the game's names match without case): the file
-                    // leaves first, and the new one comes in under its own.
-                    SwapFileIn(target, a.existsNow, backup, std::string(), progress_[i]);
-                    SwapFileIn(game_ + a.madeAs, false, std::string(), folder_ + staged, progress_[i]);
-                } else {
-                    SwapFileIn(target, a.existsNow, backup, staged.empty() ? std::string() : folder_ + staged,
-                               progress_[i]);
-                }
-            } catch (const FileError& e) {
-                throw FileStop(target, e.Cause());
-            }
-        }
+        swap_.SwapInFiles();
+        swap_.SwapInIndex();
     }
 
     // The moment the restore is made.
-    void Commit()
-    {
-        journal_.state = JournalState::Done;
-        try {
-            Record();
-        } catch (const FileError&) {
-            if (!RecordedAsDone(game_, journal_.number)) {
-                journal_.state = JournalState::Swapping;
-                throw;
-            }
-        }
-    }
+    void Commit() { swap_.Commit(); }
 
-    // Puts every file back and removes the restore's folder; what fails
-    // here is left to the next run's recovery.
-    void RollBack() noexcept
+    // Puts every file back and removes the restore's folder
+    // (SwapTransaction::RollBack); throws FileError naming every file it
+    // could not put back, which the next run's recovery then puts back.
+    void RollBack() { swap_.RollBack(); }
+
+    // The restore's folder removed before any game file moved (a refusal,
+    // a dry run). One that stays harms nothing: its journal says staging,
+    // and the next run's recovery removes it.
+    void RemoveUnused()
     {
-        if (!begun_ || SafeguardIsOff(SafeguardOff::Rollback))
-            return;
         try {
-            std::optional<FileError> first;
-            for (size_t i = progress_.size(); i-- > 0;) {
-                if (progress_[i] == SwapProgress::Untouched)
-                    continue;
-                try {
-                    PutFileBack(game_ + affected_[i].relative, affected_[i].existsNow,
-                                folder_ + journal_.files[i].backup, progress_[i]);
-                } catch (const FileError& e) {
-                    if (!first)
-                        first = e;
-                }
-            }
-            if (first)
-                return;
-            Journal journal = journal_;
-            journal.state = JournalState::Staging;
-            RollBackInstall(game_, journal);
+            swap_.RollBack();
         } catch (const FileError&) {
-            // Left to the next run's recovery, which the journal leads: the
-            // failure that led here is the one reported.
-        } catch (const std::exception&) {
-            // No room to copy the journal (bad_alloc): the same.
         }
     }
 
@@ -503,25 +455,6 @@ private:
         return again;
     }
 
-    // The index goes in last, after the archives it is built from.
-    std::vector<size_t> SwapOrder() const
-    {
-        std::vector<size_t> order;
-        for (size_t i = 0; i < affected_.size(); ++i)
-            if (affected_[i].kind != PlannedFileKind::Index)
-                order.push_back(i);
-        for (size_t i = 0; i < affected_.size(); ++i)
-            if (affected_[i].kind == PlannedFileKind::Index)
-                order.push_back(i);
-        return order;
-    }
-
-    void Record()
-    {
-        if (!SafeguardIsOff(SafeguardOff::Journal))
-            WriteJournal(game_, journal_);
-    }
-
     const std::string& game_;
     const std::vector<Journal>& journals_;
     const size_t taken_;  // the install taken out: an index into journals_
@@ -531,11 +464,10 @@ private:
     std::vector<KeptCopyMove> moves_;
     std::vector<std::unique_ptr<KeptFile>> kept_;  // the kept files the versions read
     std::vector<Journal> again_;
-    std::vector<SwapProgress> progress_;
     IndexRecordCache indexRecords_;  // each archive version's index records, read once
-    Journal journal_;
+    SwapTransaction swap_;
+    Journal& journal_;  // the transaction's
     std::string folder_;
-    bool begun_ = false;
 };
 
 // A stop while a later install is made again, as the file error a
@@ -595,14 +527,14 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         try {
             transaction.Begin();
             if (!transaction.RebuildKeptArchives(result) || !transaction.MakeLaterInstallsAgain(result)) {
-                transaction.RollBack();
+                transaction.RemoveUnused();
                 result.status = RestoreResult::Status::Refused;
                 return result;
             }
             result.steps = transaction.Steps();
             if (dryRun) {
                 result.reapplied = transaction.Reapplied();
-                transaction.RollBack();
+                transaction.RemoveUnused();
                 result.status = RestoreResult::Status::WouldRestore;
                 return result;
             }
@@ -614,8 +546,12 @@ RestoreResult RestoreInstall(const std::string& gameFolder, int number, bool dry
         } catch (const std::bad_alloc&) {
             throw FileError(gameFolder, "not enough memory");
         }
-    } catch (const FileError&) {
-        transaction.RollBack();
+    } catch (const FileError& failure) {
+        try {
+            transaction.RollBack();
+        } catch (const FileError& left) {
+            throw FileError(failure.Path(), CauseWithFilesLeft(failure.Cause(), left), failure.Kind());
+        }
         throw;
     }
     result.status = RestoreResult::Status::Restored;

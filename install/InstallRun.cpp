@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <optional>
 
 #include "archive/BigReader.h"
@@ -22,118 +23,85 @@
 #include "history/KeptCopy.h"
 #include "install/GameLock.h"
 #include "install/InstallBoxes.h"
-#include "install/FileSwap.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
 #include "history/FileHash.h"
 #include "history/InstallHistory.h"
 #include "history/Recovery.h"
+#include "history/SwapTransaction.h"
 #include "install/PlanStaging.h"
 #include "os/File.h"
 #include "packfile/PackHash.h"
 
 namespace {
 
-SafeguardOff g_safeguardOff = SafeguardOff::None;
-
-void RefuseLink(const std::string& folder)
+// The journal an install of `plan` starts from: what the pack is, and
+// what each file and record will write.
+Journal FirstJournalOf(const InstallRequest& request, const InstallPlan& plan)
 {
-    if (os::IsSymbolicLink(folder))
-        throw FileError(folder, "is a symbolic link, not the folder the install keeps its files in");
+    Journal journal;
+    journal.pack = PackNamed(request);
+    journal.enables = request.enables;
+    journal.records = plan.recordCount;
+    journal.edits = request.edits;
+    journal.time = static_cast<int64_t>(std::time(nullptr));
+    journal.files = JournalFilesOf(plan);
+    journal.writes = JournalWritesOf(plan);
+    return journal;
 }
 
-// One install as a transaction over the files the plan names.
+// One install: the plan's files staged, then swapped in by the one swap
+// transaction.
 class Transaction {
 public:
     Transaction(const InstallRequest& request, const InstallPlan& plan, InstallUi& ui)
         : game_(request.gameFolder), packPath_(request.packPath), plan_(plan), ui_(ui),
-          progress_(plan.files.size(), SwapProgress::Untouched)
+          swap_(request.gameFolder, FirstJournalOf(request, plan)), journal_(swap_.Record())
     {
-        journal_.pack = PackNamed(request);
-        journal_.enables = request.enables;
-        journal_.records = plan.recordCount;
-        journal_.edits = request.edits;
-        journal_.time = static_cast<int64_t>(std::time(nullptr));
     }
 
     // The install's number in the history, once Begin has chosen it.
-    int Number() const { return journal_.number; }
+    int Number() const { return swap_.Number(); }
     const Journal& Recorded() const { return journal_; }
 
     // The install's own folder and its first journal: what will be written
     // where. The game is not touched.
     void Begin()
     {
-        const std::string backups = BackupFolder(game_);
-        const int number = InstallHistory(game_).NextNumber();
-        journal_.number = number;
-        folder_ = InstallFolder(game_, number);
-        begun_ = true;
+        swap_.Open({kStagedFolderName, kKeptFolderName});
+        folder_ = swap_.Folder();
         staging_.emplace(plan_, packPath_, folder_, std::string(kStagedFolderName) + "\\", nullptr, &ui_);
-        if (!os::FolderExists(backups)) {
-            os::CreateFolder(backups);
-            os::FlushFolderHolding(backups.substr(0, backups.size() - 1));
-        }
-        os::CreateFolder(folder_);
-        os::CreateFolder(folder_ + kStagedFolderName);
-        os::CreateFolder(folder_ + kKeptFolderName);
-        // Whatever is written there, and later removed from there, must stay
-        // in the game folder: a link planted in its place leads out of it.
-        for (const std::string& folder : {backups, folder_, folder_ + kStagedFolderName, folder_ + kKeptFolderName})
-            RefuseLink(folder);
-        os::FlushFolderHolding(folder_ + kStagedFolderName);
-        journal_.files = JournalFilesOf(plan_);
         for (size_t i = 0; i < plan_.files.size(); ++i) {
             journal_.files[i].staged = staging_->NameFor(i, ".big");
             if (plan_.files[i].existed)
                 journal_.files[i].backup = std::string(kKeptFolderName) + "\\" + std::to_string(i);
         }
-        journal_.writes = JournalWritesOf(plan_);
-        Record();
+        swap_.Write();
     }
 
     // The records' work, each after its progress step: every new file is
     // written into new\.
     void Stage(const BigReader& pack) { staging_->Stage(pack); }
 
-    // Every file into its place, the index last (built from the archives
-    // now in place), then the journal marked done. The four steps the bar
-    // has past the records stand for this work: the archives in place, half
-    // the index read, the index in place, and (Finish) the install recorded.
+    // The index built from the staged archives and the game's others, and
+    // staged like them: a damaged archive stops the install before any game
+    // file moves. Then every file into its place, the index last, and (in
+    // Finish) the journal marked done. The four steps the bar has past the
+    // records stand for this work: half the index read, the index staged,
+    // every file in place, the install recorded.
     void Swap()
     {
-        journal_.state = JournalState::Swapping;
+        staging_->StageIndex(nullptr, [this](uint64_t written, uint64_t total) {
+            if (total > 0 && 2 * written >= total)
+                ShowProgress(1);
+        });
+        ShowProgress(2);
         for (size_t i = 0; i < plan_.files.size(); ++i)
-            if (!staging_->Staged(i).empty())
-                journal_.files[i].staged = staging_->Staged(i);
-        Record();
+            journal_.files[i].staged = staging_->Staged(i);
+        swap_.StartSwapping();
         KeepArchiveDeltas();
-        const size_t indexFile = plan_.files.size() - 1;
-        for (size_t i = 0; i < indexFile; ++i)
-            SwapIn(i);
-        ShowProgress(1);
-
-        const std::string& indexPath = plan_.files[indexFile].path;
-        std::vector<uint8_t> index;
-        try {
-            index = BuildFileIndex(DataFolderOf(game_), IndexReadMode::Streamed, 0,
-                                   [this](uint64_t written, uint64_t total) {
-                                       if (total > 0 && 2 * written >= total)
-                                           ShowProgress(2);
-                                   });
-        } catch (const FileError& e) {
-            throw InstallStop{FailureOf(e)};
-        } catch (const std::bad_alloc&) {
-            throw FileStop(indexPath, "not enough memory");
-        }
-        staging_->SetStaged(indexFile, staging_->NameFor(indexFile, ".big"));
-        try {
-            os::WriteWholeFile(index.data(), index.size(), folder_ + staging_->Staged(indexFile));
-        } catch (const FileError& e) {
-            throw FileStop(indexPath, e.Cause());
-        }
-        KeepDelta(indexFile);
-        SwapIn(indexFile);
+        swap_.SwapInFiles();
+        swap_.SwapInIndex();
         ShowProgress(3);
     }
 
@@ -161,20 +129,14 @@ public:
                 f.backup = ArchiveDeltaName(f.backup);
             }
         }
-        const JournalState before = journal_.state;
-        journal_.state = JournalState::Done;
         try {
-            Record();
+            swap_.Commit();
         } catch (const FileError&) {
-            // The journal's rename is the moment the install is made: when
-            // only the folder flush after it failed, the install stands.
-            if (!RecordedAsDone(game_, journal_.number)) {
-                journal_.state = before;
-                for (size_t i = 0; i < plan_.files.size(); ++i)
-                    if (plan_.files[i].existed)
-                        journal_.files[i].backup = wholeBackups[i];
-                throw;
-            }
+            // Not made: a roll-back looks for the whole copies.
+            for (size_t i = 0; i < plan_.files.size(); ++i)
+                if (plan_.files[i].existed)
+                    journal_.files[i].backup = wholeBackups[i];
+            throw;
         }
         // Failing to remove a whole copy the journal no longer names costs
         // room, nothing else.
@@ -206,25 +168,22 @@ public:
         }
     }
 
-    // Puts everything back as it was. A step that fails here leaves the
-    // journal for the next run's recovery.
-    void RollBack() noexcept
+    // Puts everything back as it was (SwapTransaction::RollBack). What it
+    // could not put back stays for the next run's recovery, which the
+    // journal lets finish the job; the error naming those files is
+    // returned.
+    std::optional<FileError> RollBack()
     {
-        if (!begun_ || g_safeguardOff == SafeguardOff::Rollback)
-            return;
-        try {
+        if (staging_)
             staging_->Release();
-            PutBack();
-            Journal journal = journal_;
-            journal.state = JournalState::Staging;  // nothing of the game left to put back
-            RollBackInstall(game_, journal);
-        } catch (const FileError&) {
-            // What could not be put back stays named in the journal, for the
-            // next run's recovery: the failure that led here is the one
-            // reported.
-        } catch (const std::exception&) {
-            // No room to read the journal's list back (bad_alloc): the same.
+        try {
+            swap_.RollBack();
+        } catch (const FileError& left) {
+            return left;
+        } catch (const std::bad_alloc&) {
+            return FileError(game_, "not enough memory to put every file back (the next run puts them back)");
         }
+        return std::nullopt;
     }
 
 private:
@@ -296,12 +255,10 @@ private:
         newHashes_.assign(plan_.files.size(), std::string());
         deltaOldHashes_.assign(plan_.files.size(), std::string());
         for (size_t i = 0; i < plan_.files.size(); ++i)
-            if (plan_.files[i].kind != PlannedFileKind::Index)
-                KeepDelta(i);
+            KeepDelta(i);
     }
 
-    // The delta of file `i`, once its new version is staged (the index's
-    // only after the archives are in place, since it is built from them).
+    // The delta of file `i`, once its new version is staged.
     void KeepDelta(size_t i)
     {
         const PlannedFile& planned = plan_.files[i];
@@ -313,45 +270,6 @@ private:
                                          ArchiveDeltaName(journal_.files[i].backup));
     }
 
-    void Record()
-    {
-        if (g_safeguardOff != SafeguardOff::Journal)
-            WriteJournal(game_, journal_);
-    }
-
-    void SwapIn(size_t i)
-    {
-        const PlannedFile& planned = plan_.files[i];
-        try {
-            SwapFileIn(planned.path, planned.existed, folder_ + journal_.files[i].backup,
-                       folder_ + staging_->Staged(i), progress_[i]);
-        } catch (const FileError& e) {
-            throw FileStop(planned.path, e.Cause());
-        }
-    }
-
-    // Each file back as it was, newest first, by what this run did to it.
-    // One file that will not go back does not keep the others from going
-    // back; the first failure is thrown once all were tried, and the journal
-    // (still "swapping") lets the next run finish the job.
-    void PutBack()
-    {
-        std::optional<FileError> first;
-        for (size_t i = progress_.size(); i-- > 0;) {
-            const PlannedFile& planned = plan_.files[i];
-            if (progress_[i] == SwapProgress::Untouched)
-                continue;
-            try {
-                PutFileBack(planned.path, planned.existed, folder_ + journal_.files[i].backup, progress_[i]);
-            } catch (const FileError& e) {
-                if (!first)
-                    first = e;
-            }
-        }
-        if (first)
-            throw *first;
-    }
-
     // Room a copy of the pack leaves on the disk for the journal after it.
     static constexpr uint64_t kKeptPackRoom = 1 << 20;
 
@@ -359,22 +277,17 @@ private:
     const std::string& packPath_;
     const InstallPlan& plan_;
     InstallUi& ui_;
-    std::vector<SwapProgress> progress_;  // per plan file: how far its swap went
     // Per plan file: the hash of its new version when known before it is
     // in place, and of the old archive when it is kept as a delta.
     std::vector<std::string> newHashes_, deltaOldHashes_;
+    SwapTransaction swap_;
+    Journal& journal_;  // the transaction's
     std::optional<PlanStaging> staging_;
-    Journal journal_;
     std::string folder_;
-    bool begun_ = false;
     int shownPosition_ = 0;
 };
 
 }  // namespace
-
-void TurnOffSafeguardForTesting(SafeguardOff which) { g_safeguardOff = which; }
-
-bool SafeguardIsOff(SafeguardOff which) { return which != SafeguardOff::None && g_safeguardOff == which; }
 
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& shownUi,
                           InstallRunReport* report)
@@ -455,10 +368,14 @@ InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& reco
         } catch (const std::bad_alloc&) {
             throw FileStop(request.gameFolder, "not enough memory");
         }
-    } catch (const InstallStop& failure) {
-        transaction.RollBack();
+    } catch (const InstallStop& stop) {
+        // The box names what the roll-back left, after the failure's cause.
+        InstallFailure failure = stop.failure;
+        if (const std::optional<FileError> left = transaction.RollBack())
+            if (auto* file = std::get_if<FileFailure>(&failure))
+                file->cause = CauseWithFilesLeft(file->cause, *left);
         ui.DestroyProgress();
-        ui.Show(failure.failure);
+        ui.Show(failure);
         return InstallOutcome::Failed;
     }
 

@@ -42,10 +42,3 @@ struct InstallRunReport {
 // which install it is.
 InstallOutcome RunInstall(const InstallRequest& request, InstallRecordList& records, InstallUi& ui,
                           InstallRunReport* report = nullptr);
-
-// For the safety tests alone: one safeguard turned off on purpose, to show
-// that the tests notice it missing. Never set in a real run.
-enum class SafeguardOff { None, Journal, Rollback };
-void TurnOffSafeguardForTesting(SafeguardOff which);
-// Whether `which` is off: the install run and a restore's transaction ask.
-bool SafeguardIsOff(SafeguardOff which);

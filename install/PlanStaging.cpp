@@ -46,7 +46,7 @@ void PlanStaging::Stage(const BigReader& pack)
     }
 }
 
-void PlanStaging::StageIndex(IndexRecordCache* cache)
+void PlanStaging::StageIndex(IndexRecordCache* cache, const IndexProgress& progress)
 {
     const size_t indexFile = plan_.files.size() - 1;
     const std::string& indexPath = plan_.files[indexFile].path;
@@ -63,7 +63,7 @@ void PlanStaging::StageIndex(IndexRecordCache* cache)
     };
     std::vector<uint8_t> index;
     try {
-        index = BuildFileIndexOf(archiveAt, IndexReadMode::Streamed, cache);
+        index = BuildFileIndexOf(archiveAt, IndexReadMode::Streamed, cache, 0, progress);
     } catch (const FileError& e) {
         throw InstallStop{FailureOf(e)};
     } catch (const std::bad_alloc&) {

@@ -12,12 +12,12 @@
 
 #include "archive/BigReader.h"
 #include "archive/StreamedBigArchive.h"
+#include "gameindex/FileIndex.h"
 #include "install/InstallFailure.h"
 #include "install/InstallPlan.h"
 #include "install/InstallUi.h"
 
 class GameView;
-class IndexRecordCache;
 
 // Thrown to end the work at a failure the run shows as it is.
 struct InstallStop {
@@ -42,11 +42,12 @@ public:
     // the pack when it cannot be read.
     void Stage(const BigReader& pack);
 
-    // The index over the numbered archives as the view and the staged files
-    // give them, written as the index's staged file; for an install made on
-    // a view, whose archives are not in the game's folder. `cache`, when
-    // given, keeps each archive's records for the next install's index.
-    void StageIndex(IndexRecordCache* cache = nullptr);
+    // The index over the numbered archives as the staged files and the
+    // game (or the view) give them, written as the index's staged file
+    // before any file of the game is replaced. `cache`, when given, keeps
+    // each archive's records for the next install's index; `progress`
+    // follows the read.
+    void StageIndex(IndexRecordCache* cache = nullptr, const IndexProgress& progress = {});
 
     // Per plan file: its name under the folder once written, else empty.
     const std::string& Staged(size_t file) const { return staged_[file]; }

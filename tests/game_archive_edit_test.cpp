@@ -269,7 +269,7 @@ TEST(GameArchiveEditJournal, EditsGoThroughTheJournalAsTheyWereAndADamagedOneIsN
     journal.state = JournalState::Done;
     journal.edits = {{RecordKind::Delete, "data\\zdata_02.big", "a name with blanks\\%.ini", {}},
                      {RecordKind::Rename, "data\\zdata_02.big", "-", "new name"}};
-    journal.files.push_back({"data\\zdata_02.big", PlannedFileKind::Archive, true, 10, 8, "s", "k", "h", ""});
+    journal.files.push_back({"data\\zdata_02.big", PlannedFileKind::Archive, true, 10, 8, "s", "k", "h", "", ""});
     journal.writes = {{0, RecordKind::Delete, "a name with blanks\\%.ini", false},
                       {0, RecordKind::Rename, "new name", false}};
     const std::string path = folder.Str() + "journal";

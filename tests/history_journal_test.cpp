@@ -113,6 +113,10 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             file.backup = "old\\0";
             JournalFile created;
             created.relative = "docs\\" + text;
+            std::string upper = created.relative;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            created.arrivesAs = upper;
             journal.files = {file, created};
             WriteJournal(game, journal);
             const std::vector<Journal> read = ListJournals(game);
@@ -133,7 +137,39 @@ TEST_F(InstallJournalTest, EveryFieldComesBackAsWritten)
             EXPECT_EQ(read[0].files[1].staged, "");
             EXPECT_EQ(read[0].files[1].backup, "");
             EXPECT_EQ(read[0].files[1].hash, "");
+            EXPECT_EQ(read[0].files[0].arrivesAs, "");
+            EXPECT_EQ(read[0].files[1].arrivesAs, upper);
         }
+    }
+}
+
+// A file's other spelling is only ever its own name in other letters: a
+// roll-back takes away what arrived there, so a journal naming another
+// file (or one outside the game) there is damaged, not obeyed.
+TEST_F(InstallJournalTest, AnArrivalUnderAnotherFilesNameIsADamagedJournal)
+{
+    const std::string game = FreshGame();
+    fs::create_directories(Backups() / "0001");
+    for (const std::string& other : {std::string("DOCS\\README.TXT"), std::string("docs\\readme.txt"),
+                                     std::string("fifa.exe"), std::string("..\\docs\\readme.txt"),
+                                     std::string("DOCS\\README.TXT\\x")}) {
+        SCOPED_TRACE(other);
+        Journal journal;
+        journal.number = 1;
+        journal.state = JournalState::Swapping;
+        JournalFile created;
+        created.relative = "docs\\readme.txt";
+        created.staged = "new\\0";
+        journal.files = {created};
+        WriteJournal(game, journal);
+        const Bytes bytes = ReadFile(Backups() / "0001" / "journal");
+        std::string text(bytes.begin(), bytes.end());
+        text.insert(text.rfind("end\n"), "arrivesas 0 " + other + "\n");
+        WriteFile(Backups() / "0001" / "journal", B(text));
+        const std::vector<Journal> read = ListJournals(game);
+        ASSERT_EQ(read.size(), 1u);
+        const bool itsOwnName = other == "DOCS\\README.TXT" || other == "docs\\readme.txt";
+        EXPECT_EQ(read[0].readable, itsOwnName) << text;
     }
 }
 

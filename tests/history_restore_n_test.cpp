@@ -12,6 +12,7 @@
 #include "history/InstallRestore.h"
 #include "install/InstallRun.h"
 #include "history/RestoreAnyInstall.h"
+#include "history/SwapTransaction.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
 
@@ -117,6 +118,44 @@ TEST_F(RestoreAnyInstallTest, TakingOutAnInstallEqualsInstallingTheOthersOnTheOr
         ASSERT_TRUE(RestoreAll(game));
         EXPECT_EQ(Snapshot(root / "game"), Snapshot(root / "template"));
     }
+}
+
+// A restore that fails once its files are in place, and whose roll-back
+// cannot put them back either, names every file it left: the next run's
+// recovery puts them back.
+TEST_F(RestoreAnyInstallTest, AFailedRollBackNamesEveryFileItLeft)
+{
+    const std::string game = Installed(Packs());
+    const Files installed = GameFiles(root / "game");
+    const std::string backups = (root / "game" / "bigpatch-backup").string();
+    // Once its files are swapped in, the journal saying "done" cannot be
+    // renamed into place, nor any game file.
+    bool swapped = false, failing = false;
+    os::SetFaultInjector([&](os::FileOp op, const std::string& to) {
+        if (op != os::FileOp::Rename)
+            return;
+        const bool gameFile = to.find("bigpatch-backup") == std::string::npos;
+        const std::string name = to.substr(to.find_last_of("\\/") + 1);
+        const bool journal = name == kJournalFileName;
+        failing = failing || (swapped && journal);
+        if (failing && (gameFile || journal))
+            throw os::InjectedError(to, FileErrorKind::AccessDenied);
+        swapped = swapped || gameFile;
+    });
+    std::string said;
+    try {
+        RestoreInstall(game, 1);
+    } catch (const FileError& e) {
+        said = e.Describe();
+    }
+    os::SetFaultInjector(nullptr);
+    EXPECT_NE(said.find("not put back (the next run puts it back): "), std::string::npos) << said;
+    EXPECT_NE(said.find("not put back either"), std::string::npos) << said;  // more than one file
+    EXPECT_NE(GameFiles(root / "game"), installed);                           // caught half way
+    EXPECT_TRUE(Recover(game));
+    EXPECT_TRUE(NoUnfinishedInstall(game));
+    EXPECT_EQ(GameFiles(root / "game"), installed);
+    EXPECT_EQ(Numbers(game), (std::vector<int>{1, 2, 3}));
 }
 
 // Taking out the first of three makes the two later ones again in a row:

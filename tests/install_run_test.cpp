@@ -121,8 +121,9 @@ TEST_F(InstallRunTest, ScriptShorterThanARecordOnlyRebuildsTheIndex)
 {
     WriteBig(request.packPath, {{"INSTALL.EXEC", Bytes(401, 1)}});  // the lookup ignores case
     EXPECT_EQ(Run(), InstallOutcome::Complete);
-    // No archive to index: the bar goes from the swaps straight to the index in place.
-    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 4", "journal", "journal", "pos 1", "stage",
+    // No archive to index: the bar goes from the records straight to the
+    // index staged, before the journal says the swaps begin.
+    EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 4", "journal", "stage", "pos 2", "journal",
                                  "replace fifa.fat", "pos 3", "journal", "pos 4", "destroy", "box"}));
     EXPECT_EQ(ui.boxText, "Setup complete");
     EXPECT_EQ(ui.boxCaption, std::string("ok"));
@@ -140,11 +141,11 @@ TEST_F(InstallRunTest, ConsecutiveRecordsShareOneOpenArchive)
     EXPECT_EQ(Run(), InstallOutcome::Complete);
     // Each step comes before its record's work; each archive is written once,
     // with its header file, after the last record of its group, beside the
-    // game. Only then, after the journal, do the files take their places,
-    // the index last.
+    // game; the index is staged after them. Only then, after the journal,
+    // do the files take their places, the index last.
     EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 8", "journal", "step", "step", "step",
-                                 "stage", "stage", "step", "stage", "stage", "journal", "replace a.big",
-                                 "replace a.bh", "replace b.big", "replace b.bh", "pos 5", "stage",
+                                 "stage", "stage", "step", "stage", "stage", "stage", "pos 6", "journal",
+                                 "replace a.big", "replace a.bh", "replace b.big", "replace b.bh",
                                  "replace fifa.fat", "pos 7", "journal", "pos 8", "destroy", "box"}));
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"old.txt", B("old")}, {"one.txt", B("1")},
                                                   {"two.txt", B("22")}, {"three.txt", B("333")}}));
@@ -152,18 +153,20 @@ TEST_F(InstallRunTest, ConsecutiveRecordsShareOneOpenArchive)
     EXPECT_EQ(ReadFile(Data("a.bh")).size(), 16u + 8 * 4);
 }
 
-// The four steps past the records follow the work they stand for: the
-// archives in place, half the index read, the index in place, the install
-// recorded; the bar moves while the index is read.
-TEST_F(InstallRunTest, TheStepsPastTheRecordsFollowTheSwapsAndTheIndex)
+// The four steps past the records follow the work they stand for: half the
+// index read, the index staged, every file in place, the install recorded;
+// the bar moves while the index is read.
+TEST_F(InstallRunTest, TheStepsPastTheRecordsFollowTheIndexAndTheSwaps)
 {
     WriteBig(Data("zdata_01.big"), {{"kit.fsh", B("kit")}, {"ball.fsh", B("ball")}});
     WriteBig(Data("zdata_02.big"), {{"player.fsh", B("player")}});
     MakePack({{"new.fsh", "data\\zdata_01.big", 1, 0}}, {{"new.fsh", B("new")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
-    EXPECT_EQ((Events(ui.events.begin() + 7, ui.events.end())),
-              (Events{"replace zdata_01.big", "replace zdata_01.bh", "pos 2", "pos 3", "stage", "replace fifa.fat",
-                      "pos 4", "journal", "pos 5", "destroy", "box"}));
+    // The archive and its header staged, the index read from it (half of
+    // it, then all) and staged, and only then anything in the game moves.
+    EXPECT_EQ((Events(ui.events.begin() + 4, ui.events.end())),
+              (Events{"stage", "stage", "pos 2", "stage", "pos 3", "journal", "replace zdata_01.big",
+                      "replace zdata_01.bh", "replace fifa.fat", "pos 4", "journal", "pos 5", "destroy", "box"}));
     EXPECT_EQ(ui.events[1], "range 5");
 }
 
@@ -192,8 +195,8 @@ TEST_F(InstallRunTest, TargetsDifferingInCaseAreDifferentGroups)
     // file is put in place once.
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"1.txt", B("1")}, {"2.txt", B("2")}}));
     EXPECT_EQ((Events(ui.events.begin() + 2, ui.events.end() - 3)),
-              (Events{"journal", "step", "stage", "stage", "step", "stage", "stage", "journal", "replace A.big",
-                      "replace A.bh", "pos 3", "stage", "replace fifa.fat", "pos 5", "journal"}));
+              (Events{"journal", "step", "stage", "stage", "step", "stage", "stage", "stage", "pos 4", "journal",
+                      "replace A.big", "replace A.bh", "replace fifa.fat", "pos 5", "journal"}));
 }
 
 TEST_F(InstallRunTest, AddKeepsAnExistingEntryOfTheSameName)
@@ -247,7 +250,7 @@ TEST_F(InstallRunTest, OtherOperationsChangeNothingButEndAKeptGroup)
              {{"1.txt", B("1")}});
     EXPECT_EQ(Run(), InstallOutcome::Complete);
     EXPECT_EQ(ui.events, (Events{"progress Wait, installing...", "range 7", "journal", "step", "step", "stage",
-                                 "stage", "step", "journal", "replace a.big", "replace a.bh", "pos 4", "stage",
+                                 "stage", "step", "stage", "pos 5", "journal", "replace a.big", "replace a.bh",
                                  "replace fifa.fat", "pos 6", "journal", "pos 7", "destroy", "box"}));
     EXPECT_EQ(ReadFile(Data("b.big")), bBefore);
     EXPECT_FALSE(fs::exists(Data("b.bh")));
@@ -378,14 +381,26 @@ TEST_F(InstallRunTest, AnArchiveStillOpenAtTheEndIsWrittenBack)
     EXPECT_EQ(ReadBig(Data("a.big")), (NamedBytes{{"1.txt", B("1")}}));
 }
 
+// The index is built before any game file moves: an archive it cannot read
+// stops the install with the game as it was, nothing to roll back.
 TEST_F(InstallRunTest, IndexRebuildFailureNamesTheArchive)
 {
     WriteFile(Data("zdata_02.big"), B("not an archive at all"));
-    MakePack({}, {});
-    EXPECT_EQ(Run(), InstallOutcome::Failed);
-    EXPECT_EQ(ui.events.back(), "file error");
-    EXPECT_NE(ui.fileErrorPath.find("zdata_02.big"), std::string::npos);
-    EXPECT_NE(ui.fileErrorCause.find("Bad ID"), std::string::npos) << ui.fileErrorCause;
+    WriteBig(Data("zdata_01.big"), {{"kit.fsh", B("kit")}});
+    for (const std::vector<Rec>& records : {std::vector<Rec>{}, std::vector<Rec>{{"new.fsh", "data\\zdata_01.big", 1, 0}}}) {
+        SCOPED_TRACE(records.size());
+        MakePack(records, {{"new.fsh", B("new")}});
+        const auto before = Snapshot(game.Path());
+        ui.events.clear();
+        EXPECT_EQ(Run(), InstallOutcome::Failed);
+        EXPECT_EQ(ui.events.back(), "file error");
+        EXPECT_NE(ui.fileErrorPath.find("zdata_02.big"), std::string::npos);
+        EXPECT_NE(ui.fileErrorCause.find("Bad ID"), std::string::npos) << ui.fileErrorCause;
+        EXPECT_TRUE(std::none_of(ui.events.begin(), ui.events.end(),
+                                 [](const std::string& e) { return e.rfind("replace ", 0) == 0; }))
+            << ::testing::PrintToString(ui.events);
+        EXPECT_EQ(Snapshot(game.Path()), before);
+    }
 }
 
 }  // namespace

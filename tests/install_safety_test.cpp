@@ -14,6 +14,7 @@
 #include "history/InstallRestore.h"
 #include "history/BackupLayout.h"
 #include "history/BackupStore.h"
+#include "history/SwapTransaction.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -83,6 +84,32 @@ TEST_F(InstallSafetyTest, TheProofNoticesAMissingJournal)
     SafeguardTurnedOff off(SafeguardOff::Journal);
     const FaultTally tally = EndAtEveryOperation(TheInstall(after), K);
     EXPECT_GT(tally.losses.size(), 0u);
+}
+
+// An install stopped once its files are swapped in, whose roll-back cannot
+// put them back either, names in its box every file it left; the next run
+// puts them back.
+TEST_F(InstallSafetyTest, AFailedRollBackNamesEveryFileItLeftInTheBox)
+{
+    const std::string game = FreshGame();
+    // From the first game file swapped in, no game file can be renamed.
+    bool swapped = false;
+    os::SetFaultInjector([&](os::FileOp op, const std::string& to) {
+        if (op != os::FileOp::Rename || to.find("bigpatch-backup") != std::string::npos)
+            return;
+        if (swapped)
+            throw os::InjectedError(to, FileErrorKind::AccessDenied);
+        swapped = true;
+    });
+    SilentUi ui;
+    const InstallOutcome outcome = Install(game, ui);
+    os::SetFaultInjector(nullptr);
+    EXPECT_EQ(outcome, InstallOutcome::Failed);
+    EXPECT_NE(ui.last.find("; not put back (the next run puts it back): "), std::string::npos) << ui.last;
+    EXPECT_NE(GameFiles(root / "game"), before);  // caught half way
+    EXPECT_TRUE(Recover(game));
+    EXPECT_TRUE(NoUnfinishedInstall(game));
+    EXPECT_EQ(GameFiles(root / "game"), before);
 }
 
 TEST_F(InstallSafetyTest, APackFailingAtItsLastRecordChangesNothing)
