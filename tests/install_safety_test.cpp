@@ -47,6 +47,44 @@ protected:
         };
         return install;
     }
+
+    // The restore of that install, counted: `K` its operations, `installed`
+    // the game as the install leaves it. Each failure or stop must leave
+    // either the install untouched (still recorded) or a restore that the
+    // next run's recovery completes.
+    ProvenOperation TheRestore(Files& installed, long& K)
+    {
+        CountOperations(installed);
+        const std::string game = (root / "game").string() + "/";
+        os::CountingFaults counter(os::FaultMode::CountOnly);
+        os::SetFaultInjector(counter.Injector());
+        EXPECT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+        os::SetFaultInjector(nullptr);
+        K = counter.Count();
+        EXPECT_GT(K, 5);
+        ProvenOperation restore;
+        restore.freshGame = [this] {
+            const std::string g = FreshGame();
+            SilentUi ui;
+            EXPECT_EQ(Install(g, ui), InstallOutcome::Complete);
+            return g;
+        };
+        restore.run = [](const std::string& g) {
+            try {
+                return RestoreLastInstall(g, false).status == RestoreResult::Status::Restored;
+            } catch (const FileError&) {
+                return false;
+            }
+        };
+        restore.state = [this, &installed](const std::string& g) {
+            const Files now = GameFiles(root / "game");
+            if (now == installed && ListJournals(g).size() == 1)
+                return GameState::Before;
+            return now == before ? GameState::After : GameState::Neither;
+        };
+        restore.cleansUpItself = false;
+        return restore;
+    }
 };
 
 TEST_F(InstallSafetyTest, EveryFailedOrInterruptedOperationLeavesTheGameAsItWas)
@@ -232,45 +270,25 @@ TEST_F(InstallSafetyTest, RestoreRefusesAFileChangedSinceUnlessForced)
 
 TEST_F(InstallSafetyTest, AFailedOrInterruptedRestoreIsCompletedByTheNextRun)
 {
-    // The operations of one restore.
     Files installed;
-    CountOperations(installed);
-    const std::string game = (root / "game").string() + "/";
-    os::CountingFaults counter(os::FaultMode::CountOnly);
-    os::SetFaultInjector(counter.Injector());
-    ASSERT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
-    os::SetFaultInjector(nullptr);
-    const long K = counter.Count();
-    ASSERT_GT(K, 5);
-
-    // Each failure or stop leaves either the install untouched (still
-    // recorded) or a restore that the next run's recovery completes.
-    ProvenOperation restore;
-    restore.freshGame = [&] {
-        const std::string g = FreshGame();
-        SilentUi ui;
-        EXPECT_EQ(Install(g, ui), InstallOutcome::Complete);
-        return g;
-    };
-    restore.run = [](const std::string& g) {
-        try {
-            return RestoreLastInstall(g, false).status == RestoreResult::Status::Restored;
-        } catch (const FileError&) {
-            return false;
-        }
-    };
-    restore.state = [&](const std::string& g) {
-        const Files now = GameFiles(root / "game");
-        if (now == installed && ListJournals(g).size() == 1)
-            return GameState::Before;
-        return now == before ? GameState::After : GameState::Neither;
-    };
-    restore.cleansUpItself = false;
+    long K = 0;
+    const ProvenOperation restore = TheRestore(installed, K);
     const FaultTally failed = FailEveryOperation(restore, K);
     const FaultTally ended = EndAtEveryOperation(restore, K);
     EXPECT_EQ(failed.held + ended.held, failed.runs + ended.runs)
         << ::testing::PrintToString(failed.losses) << ::testing::PrintToString(ended.losses);
     EXPECT_EQ(failed.runs + ended.runs, 9 * K);
+}
+
+// Without the journal saying "restoring" first, an interrupted restore
+// looks like the install still in place, half of it gone: the proof sees it.
+TEST_F(InstallSafetyTest, TheRestoreProofNoticesAMissingJournal)
+{
+    Files installed;
+    long K = 0;
+    const ProvenOperation restore = TheRestore(installed, K);
+    SafeguardTurnedOff off(SafeguardOff::Journal);
+    EXPECT_GT(EndAtEveryOperation(restore, K).losses.size(), 0u);
 }
 
 TEST_F(InstallSafetyTest, ThePlanFollowsEarlierRecords)
