@@ -17,6 +17,7 @@
 #include "install/SizeText.h"
 #include "history/InstallRestore.h"
 #include "history/InstallHistory.h"
+#include "history/InstallOwners.h"
 #include "history/RestoreAnyInstall.h"
 #include "install/ProgramFiles.h"
 #include "os/File.h"
@@ -265,25 +266,17 @@ int HistoryOf(const std::string& gameOption, const std::string& numberText, bool
     const std::string& game = entry->History().GameFolder();
     const InstallHistory& history = entry->History();
     const int number = InstallNumberTyped(numberText);
-    const Journal* install = nullptr;
-    for (const Journal& j : history.All())
-        if (j.number == number && number > 0 && !j.IsRestore() && j.readable)
-            install = &j;
+    const Journal* install = number > 0 ? history.Numbered(number, HistoryQuestion::Shown) : nullptr;
     if (!install) {
         std::string numbers;
-        for (const Journal& j : history.All())
-            if (!j.IsRestore() && j.readable)
-                numbers += (numbers.empty() ? "" : ", ") + std::to_string(j.number);
+        for (const Journal& j : history.Counting(HistoryQuestion::Shown))
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(j.number);
         Error(numberText + " is no install recorded in " + os::HostPath(game + kBackupFolderName) +
               (numbers.empty() ? " (none is)" : "; the recorded installs are " + numbers));
         return kExitUsage;
     }
     // Journals from before writes were recorded tell their loose files only.
-    std::vector<JournalWrite> writes = install->writes;
-    if (writes.empty())
-        for (size_t f = 0; f < install->files.size(); ++f)
-            if (install->files[f].kind == PlannedFileKind::LooseFile)
-                writes.push_back({f, RecordKind::Copy, {}, false});
+    const std::vector<JournalWrite> writes = WritesOf(*install);
     if (json) {
         nlohmann::json out = InstallJson(*install);
         nlohmann::json written = nlohmann::json::array();

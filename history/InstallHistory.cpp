@@ -17,7 +17,7 @@ bool CountsFor(const Journal& journal, HistoryQuestion question)
     case JournalState::Done: return question != HistoryQuestion::Enable;
     case JournalState::Disabled:
         return question == HistoryQuestion::RestoreN || question == HistoryQuestion::Enable ||
-               question == HistoryQuestion::SamePack;
+               question == HistoryQuestion::SamePack || question == HistoryQuestion::Shown;
     case JournalState::Pruned:
         return question != HistoryQuestion::Restore && question != HistoryQuestion::Prune &&
                question != HistoryQuestion::Enable;

@@ -5,13 +5,13 @@
 //
 // Which installs count, by question (the table the tests hold it to):
 //
-//   state of the record    restore  restore N  owners  prune  same pack  enable
-//   done install           yes      yes        yes     yes    yes        no
-//   pruned install         no       yes (1)    yes     no     yes        no
-//   disabled install       no       yes (2)    no      no     yes (3)    yes
-//   restore not finished   no       no         no      no     no         no
-//   staging, swapping, ... no       no         no      no     no         no
-//   unreadable journal     no       no         no      no     no         no
+//   state of the record    restore  restore N  owners  prune  same pack  enable  history N
+//   done install           yes      yes        yes     yes    yes        no      yes
+//   pruned install         no       yes (1)    yes     no     yes        no      yes
+//   disabled install       no       yes (2)    no      no     yes (3)    yes     yes
+//   restore not finished   no       no         no      no     no         no      no
+//   staging, swapping, ... no       no         no      no     no         no      no
+//   unreadable journal     no       no         no      no     no         no      no
 //
 // (1) found, to say that it was pruned; it cannot be taken out.
 // (2) nothing of it is in the game: restore N drops its record and its kept
@@ -34,6 +34,7 @@ enum class HistoryQuestion {
     Prune,     // which installs still have restore data to drop
     SamePack,  // which installs a new install of the same pack repeats
     Enable,    // which installs `enable N` can name
+    Shown,     // which installs `history N` can show, record by record
 };
 
 // Whether `journal` counts for `question`.

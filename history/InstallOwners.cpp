@@ -26,6 +26,17 @@ int OwnedThing::Owner() const
     return -1;
 }
 
+std::vector<JournalWrite> WritesOf(const Journal& journal)
+{
+    if (!journal.writes.empty())
+        return journal.writes;
+    std::vector<JournalWrite> writes;
+    for (size_t f = 0; f < journal.files.size(); ++f)
+        if (journal.files[f].kind == PlannedFileKind::LooseFile)
+            writes.push_back({f, RecordKind::Copy, {}, false});
+    return writes;
+}
+
 InstallOwners::InstallOwners(const std::vector<Journal>& journals)
 {
     for (const Journal& j : journals)
@@ -41,14 +52,7 @@ InstallOwners::InstallOwners(const std::vector<Journal>& journals)
     };
     for (size_t i = 0; i < journals_.size(); ++i) {
         const Journal& j = journals_[i];
-        std::vector<JournalWrite> writes = j.writes;
-        // A journal from before writes were recorded: its loose files are
-        // all that can be told.
-        if (writes.empty())
-            for (size_t f = 0; f < j.files.size(); ++f)
-                if (j.files[f].kind == PlannedFileKind::LooseFile)
-                    writes.push_back({f, RecordKind::Copy, {}, false});
-        for (const JournalWrite& w : writes) {
+        for (const JournalWrite& w : WritesOf(j)) {
             const std::string& file = j.files[w.file].relative;
             const bool isEntry = w.kind != RecordKind::Copy;
             OwnedThing& owned = isEntry ? thing(EntryKey(file, w.entry), true, file, w.entry)

@@ -38,6 +38,12 @@ struct OwnedThing {
     int Owner() const;
 };
 
+// What `journal`'s install wrote, record by record: its writes, or for a
+// journal from before writes were recorded, a copy of each of its loose
+// files (all that can be told of it). Owners, conflicts and history N read
+// an install's writes through it.
+std::vector<JournalWrite> WritesOf(const Journal& journal);
+
 class InstallOwners {
 public:
     // From the finished installs among `journals` (ListJournals' order).

@@ -13,6 +13,7 @@
 #include "history/InstallHistory.h"
 #include "history/KeptCopy.h"
 #include "history/KeptFile.h"
+#include "history/SwapTransaction.h"
 
 namespace {
 
@@ -134,12 +135,9 @@ RestoreResult RestoreLastInstall(const std::string& gameFolder, bool force, bool
         return result;
     }
     describeSteps();
-    // Marked first, so that an interrupted restore is finished, not
-    // mistaken for an install still in place.
+    TakeBack(gameFolder, result.install, disable);
     result.install.state = JournalState::Restoring;
     result.install.disabling = disable;
-    WriteJournal(gameFolder, result.install);
-    RollBackInstall(gameFolder, result.install);
     try {
         DescribeArchivesLeft(gameFolder, result);
     } catch (const FileError& e) {

@@ -6,16 +6,16 @@
 #include "history/FileHash.h"
 #include "install/GamePath.h"
 #include "os/File.h"
-#include "os/NameCompare.h"
 
 namespace {
 
+// The game's one file key: a kept copy is found in any spelling the view,
+// staging and owners take for the same file.
 bool IsOneOf(const std::string& name, const std::vector<std::string>& names)
 {
-    const std::string canonical = CanonicalGamePath(name);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& listed) {
-        return os::NamesEqualNoCase(CanonicalGamePath(listed), canonical);
-    });
+    const std::string key = GameFileKey(name);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& listed) { return GameFileKey(listed) == key; });
 }
 
 }  // namespace

@@ -106,6 +106,15 @@ void SwapTransaction::Commit()
     committed_ = true;
 }
 
+void TakeBack(const std::string& gameFolder, Journal journal, bool disable)
+{
+    journal.state = JournalState::Restoring;
+    journal.disabling = disable;
+    if (!SafeguardIsOff(SafeguardOff::Journal))
+        WriteJournal(gameFolder, journal);
+    RollBackInstall(gameFolder, journal);
+}
+
 std::string CauseWithFilesLeft(const std::string& cause, const FileError& left)
 {
     return cause + "; not put back (the next run puts it back): " + left.Describe();

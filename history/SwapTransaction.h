@@ -14,6 +14,8 @@
 //   RollBack      at any failure before that: every file swapped so far put
 //                 back, newest first, carrying on past one that will not go
 //                 back; then the folder removed
+// A change made and recorded is undone by TakeBack (below), through the same
+// roll-back a recovery uses.
 // What it changes is what the journal's files say: each one's target is the
 // game folder + its relative path, its new version `staged` under the
 // folder (empty: the file goes), its old one kept as `backup` when it
@@ -71,6 +73,15 @@ private:
     std::vector<SwapProgress> progress_;  // per journal file: how far its swap went
     std::vector<size_t> swapped_;         // the files whose swap began, in order
 };
+
+// The last change made, taken back (a restore of the last install, or its
+// disabling): its journal says "restoring" on disk before any file moves,
+// so that an interruption is finished by the next run, not taken for an
+// install still in place; then every file goes back newest first, as a
+// roll-back puts them, carrying on past a file that will not go back and
+// naming each in one FileError; then its folder goes (disabled: what
+// undid it goes, its record and its pack stay).
+void TakeBack(const std::string& gameFolder, Journal journal, bool disable);
 
 // For the safety tests alone: one safeguard of every transaction turned off
 // on purpose (the journal's writes, the roll-back), to show that the tests

@@ -23,7 +23,6 @@
 #include "install/PathSafety.h"
 #include "install/ProgramFiles.h"
 #include "os/File.h"
-#include "os/NameCompare.h"
 #include "os/ProgramFolders.h"
 
 namespace {
@@ -90,36 +89,6 @@ std::string PackFault(const InstallRequest& request, const FileError& e)
 std::string PackFaultLine(const InstallRequest& request, const FileError& e)
 {
     return (e.Path() == request.packPath ? PackNamed(request) : e.Path()) + ": " + e.Cause();
-}
-
-// Identifies a file as the file system does: two spellings of one file
-// give the same key (letter case, separators).
-std::string HostFileKey(const std::string& path)
-{
-    std::string key;
-    try {
-        key = os::HostPath(path);
-    } catch (const FileError&) {
-        key = path;
-    }
-#ifndef _WIN32
-    // An existing file is the one the host path resolved to; a file still to
-    // be created is named as Windows would match it.
-    bool exists = false;
-    try {
-        exists = os::FileExists(path);
-    } catch (const FileError&) {
-    }
-    if (exists)
-        return key;
-#endif
-    for (char& c : key) {
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
 }
 
 // Thrown inside the walk to end a record's planning at a stop. A quiet one
@@ -247,11 +216,9 @@ private:
     }
 
     // A file under the game folder in the one form the plan compares: the
-    // spellings Windows reads as one file are one file here.
-    std::string FileKey(const std::string& path) const
-    {
-        return HostFileKey(game_ + CanonicalGamePath(Relative(path)));
-    }
+    // game's file key, which the view, staging, owners and restore use too,
+    // so the spellings Windows reads as one file are one file to them all.
+    std::string FileKey(const std::string& path) const { return GameFileKey(Relative(path)); }
 
     int32_t PackEntryOf(const PlannedRecord& planned)
     {
@@ -414,7 +381,7 @@ private:
         const std::string dataFolder = DataFolderOf(game_);
         for (int number = kFirstIndexedArchive; number <= kLastIndexedArchive; ++number) {
             const std::string path = IndexedArchivePath(dataFolder, number);
-            if (os::NamesEqualNoCase(path, planned.path))
+            if (FileKey(path) == FileKey(planned.path))
                 continue;
             const std::optional<std::string> source = Source(path);
             if (!source)

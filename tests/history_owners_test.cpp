@@ -110,6 +110,42 @@ TEST_F(InstallOwnersTest, ASecondAddLeavesTheOwnerAndOldJournalsOwnTheirLooseFil
     EXPECT_EQ(Told(fromOld, *fromOld.Entry("data\\zdata_01.big", "more.txt")), "data\\zdata_01.big:more.txt: add 2 -> 0");
 }
 
+// What an install wrote, as owners and history N read it: the journal's
+// writes, or for a journal from before writes were recorded, a copy of each
+// loose file and nothing of its archives.
+TEST(InstallWritesTest, AnOldJournalWroteItsLooseFilesAsCopies)
+{
+    Journal old;
+    for (const auto& [relative, kind] : std::vector<std::pair<std::string, PlannedFileKind>>{
+             {"readme.txt", PlannedFileKind::LooseFile},
+             {"data\\zdata_01.big", PlannedFileKind::Archive},
+             {"docs\\new.txt", PlannedFileKind::LooseFile},
+             {"data\\fifa.fat", PlannedFileKind::Index}}) {
+        JournalFile f;
+        f.relative = relative;
+        f.kind = kind;
+        old.files.push_back(f);
+    }
+    const std::vector<JournalWrite> told = WritesOf(old);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].file, 0u);
+    EXPECT_EQ(told[1].file, 2u);
+    for (const JournalWrite& w : told) {
+        EXPECT_EQ(w.kind, RecordKind::Copy);
+        EXPECT_FALSE(w.second);
+    }
+
+    Journal recorded = old;
+    recorded.writes = {{1, RecordKind::Add, "more.txt", true}, {0, RecordKind::Copy, {}, false}};
+    const std::vector<JournalWrite> kept = WritesOf(recorded);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].file, 1u);
+    EXPECT_EQ(kept[0].kind, RecordKind::Add);
+    EXPECT_EQ(kept[0].entry, "more.txt");
+    EXPECT_TRUE(kept[0].second);
+    EXPECT_EQ(kept[1].kind, RecordKind::Copy);
+}
+
 // An install its journal records as not finished (one a crash cut short,
 // which the next run rolls back) owns nothing: what it wrote is not what
 // the game keeps, and the finished installs keep their owners.

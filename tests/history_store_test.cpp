@@ -29,21 +29,24 @@ TEST(InstallHistoryTest, WhichInstallsCountForEachQuestion)
     struct Row {
         const char* what;
         Journal journal;
-        bool restore, restoreN, owners, prune, samePack, enable;
+        bool restore, restoreN, owners, prune, samePack, enable, shown;
     };
     const Row rows[] = {
-        {"a done install", Record(1, JournalState::Done), true, true, true, true, true, false},
-        {"a pruned install", Record(1, JournalState::Pruned), false, true, true, false, true, false},
-        {"a disabled install", Record(1, JournalState::Disabled), false, true, false, false, true, true},
+        {"a done install", Record(1, JournalState::Done), true, true, true, true, true, false, true},
+        {"a pruned install", Record(1, JournalState::Pruned), false, true, true, false, true, false, true},
+        {"a disabled install", Record(1, JournalState::Disabled), false, true, false, false, true, true, true},
         {"a done restore, its bookkeeping left", Record(1, JournalState::Done, true, true), false, false, false,
-         false, false, false},
-        {"a restore cut off", Record(1, JournalState::Swapping, true, true), false, false, false, false, false, false},
-        {"an install staging", Record(1, JournalState::Staging), false, false, false, false, false, false},
-        {"an install swapping", Record(1, JournalState::Swapping), false, false, false, false, false, false},
-        {"an install being restored", Record(1, JournalState::Restoring), false, false, false, false, false, false},
-        {"an install being pruned", Record(1, JournalState::Pruning), false, false, false, false, false, false},
+         false, false, false, false},
+        {"a restore cut off", Record(1, JournalState::Swapping, true, true), false, false, false, false, false, false,
+         false},
+        {"an install staging", Record(1, JournalState::Staging), false, false, false, false, false, false, false},
+        {"an install swapping", Record(1, JournalState::Swapping), false, false, false, false, false, false, false},
+        {"an install being restored", Record(1, JournalState::Restoring), false, false, false, false, false, false,
+         false},
+        {"an install being pruned", Record(1, JournalState::Pruning), false, false, false, false, false, false,
+         false},
         {"a folder without a whole journal", Record(1, JournalState::Done, false), false, false, false, false,
-         false, false},
+         false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -53,6 +56,7 @@ TEST(InstallHistoryTest, WhichInstallsCountForEachQuestion)
         EXPECT_EQ(CountsFor(row.journal, Q::Prune), row.prune);
         EXPECT_EQ(CountsFor(row.journal, Q::SamePack), row.samePack);
         EXPECT_EQ(CountsFor(row.journal, Q::Enable), row.enable);
+        EXPECT_EQ(CountsFor(row.journal, Q::Shown), row.shown);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "FaultProof.h"
 #include "ThreeArchiveGame.h"
+#include "install/GamePath.h"
 #include "install/InstallPlan.h"
 #include "history/InstallRestore.h"
 #include "history/BackupLayout.h"
@@ -45,6 +46,44 @@ protected:
             return now == after && !ListJournals(game).empty() ? GameState::After : GameState::Neither;
         };
         return install;
+    }
+
+    // The restore of that install, counted: `K` its operations, `installed`
+    // the game as the install leaves it. Each failure or stop must leave
+    // either the install untouched (still recorded) or a restore that the
+    // next run's recovery completes.
+    ProvenOperation TheRestore(Files& installed, long& K)
+    {
+        CountOperations(installed);
+        const std::string game = (root / "game").string() + "/";
+        os::CountingFaults counter(os::FaultMode::CountOnly);
+        os::SetFaultInjector(counter.Injector());
+        EXPECT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+        os::SetFaultInjector(nullptr);
+        K = counter.Count();
+        EXPECT_GT(K, 5);
+        ProvenOperation restore;
+        restore.freshGame = [this] {
+            const std::string g = FreshGame();
+            SilentUi ui;
+            EXPECT_EQ(Install(g, ui), InstallOutcome::Complete);
+            return g;
+        };
+        restore.run = [](const std::string& g) {
+            try {
+                return RestoreLastInstall(g, false).status == RestoreResult::Status::Restored;
+            } catch (const FileError&) {
+                return false;
+            }
+        };
+        restore.state = [this, &installed](const std::string& g) {
+            const Files now = GameFiles(root / "game");
+            if (now == installed && ListJournals(g).size() == 1)
+                return GameState::Before;
+            return now == before ? GameState::After : GameState::Neither;
+        };
+        restore.cleansUpItself = false;
+        return restore;
     }
 };
 
@@ -231,45 +270,25 @@ TEST_F(InstallSafetyTest, RestoreRefusesAFileChangedSinceUnlessForced)
 
 TEST_F(InstallSafetyTest, AFailedOrInterruptedRestoreIsCompletedByTheNextRun)
 {
-    // The operations of one restore.
     Files installed;
-    CountOperations(installed);
-    const std::string game = (root / "game").string() + "/";
-    os::CountingFaults counter(os::FaultMode::CountOnly);
-    os::SetFaultInjector(counter.Injector());
-    ASSERT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
-    os::SetFaultInjector(nullptr);
-    const long K = counter.Count();
-    ASSERT_GT(K, 5);
-
-    // Each failure or stop leaves either the install untouched (still
-    // recorded) or a restore that the next run's recovery completes.
-    ProvenOperation restore;
-    restore.freshGame = [&] {
-        const std::string g = FreshGame();
-        SilentUi ui;
-        EXPECT_EQ(Install(g, ui), InstallOutcome::Complete);
-        return g;
-    };
-    restore.run = [](const std::string& g) {
-        try {
-            return RestoreLastInstall(g, false).status == RestoreResult::Status::Restored;
-        } catch (const FileError&) {
-            return false;
-        }
-    };
-    restore.state = [&](const std::string& g) {
-        const Files now = GameFiles(root / "game");
-        if (now == installed && ListJournals(g).size() == 1)
-            return GameState::Before;
-        return now == before ? GameState::After : GameState::Neither;
-    };
-    restore.cleansUpItself = false;
+    long K = 0;
+    const ProvenOperation restore = TheRestore(installed, K);
     const FaultTally failed = FailEveryOperation(restore, K);
     const FaultTally ended = EndAtEveryOperation(restore, K);
     EXPECT_EQ(failed.held + ended.held, failed.runs + ended.runs)
         << ::testing::PrintToString(failed.losses) << ::testing::PrintToString(ended.losses);
     EXPECT_EQ(failed.runs + ended.runs, 9 * K);
+}
+
+// Without the journal saying "restoring" first, an interrupted restore
+// looks like the install still in place, half of it gone: the proof sees it.
+TEST_F(InstallSafetyTest, TheRestoreProofNoticesAMissingJournal)
+{
+    Files installed;
+    long K = 0;
+    const ProvenOperation restore = TheRestore(installed, K);
+    SafeguardTurnedOff off(SafeguardOff::Journal);
+    EXPECT_GT(EndAtEveryOperation(restore, K).losses.size(), 0u);
 }
 
 TEST_F(InstallSafetyTest, ThePlanFollowsEarlierRecords)
@@ -354,6 +373,35 @@ TEST_F(HostilePathTest, OneArchiveSpelledTwoWaysIsOneFile)
         EXPECT_EQ(entries[2], (std::pair<std::string, Bytes>{"first.txt", B("1")}));
         EXPECT_EQ(entries[3], (std::pair<std::string, Bytes>{"second.txt", B("2")}));
     }
+}
+
+// A host that tells letter case apart can hold docs/ and DOCS/ side by side;
+// to Windows, and so to the view, staging, owners and restore, they are one
+// folder. The plan must see one file in docs\\readme.txt and
+// DOCS\\readme.txt too, or it plans two files that the rest takes as one.
+TEST_F(HostilePathTest, TwoSpellingsThatTheHostKeepsApartAreOneFileToThePlan)
+{
+    const std::string pack = (root / "spellings.data").string();
+    MakePack(pack, {{"readme.txt", "docs\\", 0, 0}, {"readme.txt", "DOCS\\", 0, 0}}, {{"readme.txt", B("new")}});
+    const std::string game = FreshGame();
+    for (const char* folder : {"docs", "DOCS"}) {
+        fs::create_directories(fs::path(game) / folder);
+        WriteFile(fs::path(game) / folder / "readme.txt", B(std::string("old in ") + folder));
+    }
+    const InstallPlan plan = PlanInstall({game, pack});
+    ASSERT_TRUE(plan.Holds()) << FailureText(plan.Failure()->failure);
+    EXPECT_EQ(plan.records[0].file, plan.records[1].file);
+    SilentUi ui;
+    ASSERT_EQ(Install(game, ui, pack), InstallOutcome::Complete) << ui.last;
+    const std::vector<Journal> journals = ListJournals(game);
+    ASSERT_EQ(journals.size(), 1u);
+    size_t readmes = 0;
+    for (const JournalFile& f : journals[0].files)
+        readmes += GameFileKey(f.relative) == GameFileKey("docs\\readme.txt");
+    EXPECT_EQ(readmes, 1u);
+    ASSERT_EQ(RestoreLastInstall(game, false).status, RestoreResult::Status::Restored);
+    EXPECT_EQ(ReadFile(fs::path(game) / "docs" / "readme.txt"), B("old in docs"));
+    EXPECT_EQ(ReadFile(fs::path(game) / "DOCS" / "readme.txt"), B("old in DOCS"));
 }
 
 // What an install keeps in its folder is how it is undone: a pack that
