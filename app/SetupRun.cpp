@@ -1,5 +1,6 @@
 #include "app/SetupRun.h"
 
+#include "install/LockHolder.h"
 #include "setup/InstallLog.h"
 #include "setup/SetupPack.h"
 #include "os/File.h"
@@ -38,6 +39,8 @@ InstallOutcome RunSetupInstall(const std::string& gameFolder, const std::string&
     const SetupPack pack = FindSetupPack(programFolder, os::IsInTemporaryFolder(programFolder));
     request.packPath = pack.path;
     request.packNotFound = pack.notFound;
+    // What a second bigpatch, waiting for the game, says is holding it.
+    SetLockHolderAction("install of " + FullPathShown(request.packPath));
     const LogLineSink sink = [log](const std::string& line) {
         if (log) log->Line(line);
     };
