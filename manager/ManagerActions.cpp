@@ -1,5 +1,6 @@
 #include "manager/ManagerActions.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -427,7 +428,7 @@ std::string InstallDetailsText(const InstallHistory& history, int number)
     std::string text = InstallNamed(j) + "\r\nPack: " + Shown(j.pack) + "\r\n";
     if (!j.identity.author.empty()) text += "Author: " + j.identity.author + "\r\n";
     text += "\r\n";
-    for (const JournalWrite& w : j.writes) {
+    for (const JournalWrite& w : WritesOf(j)) {
         if (w.file >= j.files.size()) continue;
         const std::string& relative = j.files[w.file].relative;
         const OwnedThing* thing = w.kind == RecordKind::Copy ? owners.File(relative) : owners.Entry(relative, w.entry);
@@ -446,7 +447,11 @@ std::string InstallDetailsText(const InstallHistory& history, int number)
     }
     for (const ArchiveEdit& edit : j.edits)
         text += Shown(edit.archive + ": " + edit.entry) + " (" + RecordKindName(edit.kind) + ")\r\n";
-    if (j.writes.empty() && j.edits.empty()) text += "This install's journal predates the record of what it wrote.\r\n";
+    // A journal from before writes were recorded tells its loose files
+    // alone (WritesOf): what it did in archives is not known.
+    if (j.writes.empty() && j.edits.empty() &&
+        std::any_of(j.files.begin(), j.files.end(), [](const JournalFile& f) { return f.kind == PlannedFileKind::Archive; }))
+        text += "This install's journal predates the record of the archive entries it wrote.\r\n";
     return text;
 }
 

@@ -97,6 +97,27 @@ else
     fail "no conflicts window"
 fi
 
+# A journal from before writes were recorded: its loose file is still told,
+# as owners and history N tell it, and what it did in archives is said to
+# be unknown.
+cp "$GAME/bigpatch-backup/0003/journal" "$WORK/journal-0003"
+grep -v '^write ' "$WORK/journal-0003" >"$GAME/bigpatch-backup/0003/journal"
+mdrive key $VK_F5
+mdrive idle 30000
+mdrive select 0003
+mdrive key $VK_RETURN
+if mdrive text 10000; then
+    details=$(field text)
+    grep -q 'kits_readme.txt (copy): read by the game' <<<"$details" &&
+        grep -q "predates the record of the archive entries it wrote" <<<"$details" &&
+        pass "details of an old journal tell its loose file" || fail "details of an old journal: $details"
+else
+    fail "no details window for the old journal"
+fi
+cp "$WORK/journal-0003" "$GAME/bigpatch-backup/0003/journal"
+mdrive key $VK_F5
+mdrive idle 30000
+
 # Check game: a box with the result, nothing changed.
 mdrive press $ID_CHECK
 mdrive box 30000 && expect_eq "check game" "$(field text)" \
