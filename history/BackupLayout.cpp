@@ -143,16 +143,20 @@ void RemoveBackupFolderIfEmpty(const std::string& gameFolder)
 
 void RefuseLinksIn(const std::string& folder, const Journal& journal)
 {
-    if (!os::FolderExists(folder) && !os::IsSymbolicLink(folder))
-        return;
     if (os::IsSymbolicLink(folder))
         throw FileError(folder, std::string(kDamagedByLink));
-    for (const char* sub : {kStagedFolderName, kKeptFolderName})
-        if (os::IsSymbolicLink(folder + sub))
-            throw FileError(folder + sub, std::string(kDamagedByLink));
-    for (const std::string& name : os::ListFilesUnder(folder)) {
-        if (!os::IsSymbolicLink(folder + name))
+    if (!os::FolderExists(folder))
+        return;
+    // One walk tells every link (new\ and old\ among them) without a look
+    // at each file: every command reads every install's folder so.
+    const std::vector<os::TreeEntry> entries = os::WalkTree(folder);
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const os::TreeEntry& e) { return e.kind == os::TreeEntryKind::Unspellable || e.name.empty(); }))
+        os::ListFilesUnder(folder);  // fails naming the folder, as a listing of it does
+    for (const os::TreeEntry& entry : entries) {
+        if (entry.kind != os::TreeEntryKind::Link)
             continue;
+        const std::string& name = entry.name;
         bool kept = false;
         for (const JournalFile& f : journal.files)
             kept = kept || (f.existed && !f.backup.empty() && GameFileKey(f.backup) == GameFileKey(name));

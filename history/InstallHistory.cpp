@@ -36,8 +36,7 @@ InstallHistory::InstallHistory(std::string gameFolder, std::vector<Journal> jour
 
 InstallHistory InstallHistory::Enter(const std::string& gameFolder)
 {
-    RecoverUnfinishedInstalls(gameFolder);
-    return InstallHistory(gameFolder);
+    return InstallHistory(gameFolder, RecoverAndListInstalls(gameFolder));
 }
 
 std::vector<Journal> InstallHistory::Counting(HistoryQuestion question) const

@@ -107,17 +107,21 @@ bool IsUnfinished(const Journal& journal)
            journal.IsRestore() || !journal.enables.empty();
 }
 
-size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
+namespace {
+
+// `journals`: the installs as they stand after it. Returns how many runs
+// were finished.
+size_t Recover(const std::string& gameFolder, std::vector<Journal>& journals)
 {
     // Newest first; a restore finished here removes folders of other
     // installs, so the folder is listed anew after each.
     std::vector<std::string> handled;
+    journals = ListJournals(gameFolder);
     // A link in any install's folder is damage: every command that comes
     // in refuses it, by name, until someone looks.
-    for (const Journal& j : ListJournals(gameFolder))
+    for (const Journal& j : journals)
         RefuseLinksIn(InstallFolder(gameFolder, j), j);
-    for (;;) {
-        const std::vector<Journal> journals = ListJournals(gameFolder);
+    for (;; journals = ListJournals(gameFolder)) {
         const Journal* next = nullptr;
         for (auto j = journals.rbegin(); j != journals.rend() && !next; ++j)
             if (IsUnfinished(*j))
@@ -137,6 +141,21 @@ size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
         else
             RollBackInstall(gameFolder, *next);
     }
+}
+
+}  // namespace
+
+size_t RecoverUnfinishedInstalls(const std::string& gameFolder)
+{
+    std::vector<Journal> journals;
+    return Recover(gameFolder, journals);
+}
+
+std::vector<Journal> RecoverAndListInstalls(const std::string& gameFolder)
+{
+    std::vector<Journal> journals;
+    Recover(gameFolder, journals);
+    return journals;
 }
 
 void DropRestoreData(const std::string& gameFolder, const Journal& journal)

@@ -33,6 +33,9 @@ bool IsUnfinished(const Journal& journal);
 // Rolls back every install that did not finish, newest first, and finishes
 // a done restore's bookkeeping. Returns how many there were.
 size_t RecoverUnfinishedInstalls(const std::string& gameFolder);
+// The same, giving the installs as they stand after it, listed once more
+// only when something was finished (a game of many installs is listed once).
+std::vector<Journal> RecoverAndListInstalls(const std::string& gameFolder);
 
 // The bookkeeping after a restore taking an install out is done (its game
 // files are in place): each later install's new journal and kept copies
